@@ -1,0 +1,32 @@
+# Front door: every target wraps the CMake presets.
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc)
+
+.PHONY: all build deps demo test test-unit test-asan bench install package clean
+
+all: build
+
+deps:
+	@bash scripts/ensure-deps.sh
+
+build: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS)
+
+demo: build
+	@bash scripts/demo.sh
+
+test: build
+	@ctest --preset default
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan
+
+bench: build
+	@bash bench/run.sh
+
+install: build
+	@cmake --install build --prefix $(PREFIX)
+
+clean:
+	@rm -rf build build-asan

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks the Debian packages the build and the tests need; installs the
+# missing ones when running as root, otherwise names them and stops.
+set -eu
+missing=()
+need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
+for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux; do need "$pkg"; done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+else
+  echo "Missing packages: ${missing[*]}"
+  echo "Install them with: sudo apt-get install ${missing[*]}"
+  exit 1
+fi

@@ -1,0 +1,2 @@
+// Placeholder entry until the installer lands.
+int main() { return 0; }

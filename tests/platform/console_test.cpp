@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+#include "platform/headless/headless.h"
+
+namespace kdv {
+namespace {
+
+TEST(Cp437, LiteralsConvertAtCompileTime) {
+  constexpr auto text = "Gültige ╔═╗ äöüß"_cp;
+  static_assert(text.size == 16);
+  EXPECT_EQ(static_cast<unsigned char>(text.bytes[1]), 129);
+  EXPECT_EQ(static_cast<unsigned char>(text.bytes[8]), 201);
+  EXPECT_EQ(static_cast<unsigned char>(text.bytes[15]), 225);
+  EXPECT_EQ(Cp437ToUtf8(text), "Gültige ╔═╗ äöüß");
+}
+
+TEST(Console, WritesWrapAndScrollAtTheWindowsLastCell) {
+  HeadlessPc h;
+  auto& con = h.pc.console;
+  con.Window(10, 5, 14, 6);
+  con.Write("ABCDEFGHIJ");
+  // The tenth character went into the last cell and scrolled the window up.
+  EXPECT_EQ(h.Text(10, 5, 5), "FGHIJ");
+  EXPECT_EQ(h.Text(10, 6, 5), "     ");
+  EXPECT_EQ(con.WhereX(), 1);
+  EXPECT_EQ(con.WhereY(), 2);
+}
+
+TEST(Console, ControlCharactersAndInvalidPositions) {
+  HeadlessPc h;
+  auto& con = h.pc.console;
+  con.Write("AB\bC\r\nD");
+  EXPECT_EQ(h.Text(1, 1, 2), "AC");
+  EXPECT_EQ(h.Text(1, 2, 1), "D");
+  con.GotoXY(81, 1);  // ignored
+  EXPECT_EQ(con.WhereX(), 2);
+  con.Window(10, 5, 9, 20);  // ignored
+  EXPECT_EQ(con.WindowLeft(), 1);
+}
+
+TEST(Console, InsertAndDeleteLineWithinTheWindow) {
+  HeadlessPc h;
+  auto& con = h.pc.console;
+  con.Window(1, 1, 3, 3);
+  con.Write("aaabbbcc");
+  con.GotoXY(1, 1);
+  con.DelLine();
+  EXPECT_EQ(h.Text(1, 1, 3), "bbb");
+  EXPECT_EQ(h.Text(1, 2, 3), "cc ");
+  EXPECT_EQ(h.Text(1, 3, 3), "   ");
+  con.InsLine();
+  EXPECT_EQ(h.Text(1, 1, 3), "   ");
+  EXPECT_EQ(h.Text(1, 2, 3), "bbb");
+}
+
+TEST(Console, AttributeBitsAndRawExtendedKeys) {
+  HeadlessPc h;
+  auto& con = h.pc.console;
+  con.TextBackground(1);
+  con.TextColor(14);
+  EXPECT_EQ(con.Attribute(), 0x1E);
+  con.TextColor(16 + 2);
+  EXPECT_EQ(con.Attribute(), 0x92);
+  h.keys.Extended(59);
+  EXPECT_EQ(con.ReadKey(), 0);
+  EXPECT_EQ(con.ReadKey(), 59);
+  h.keys.Break();
+  try {
+    con.ReadKey();
+    FAIL() << "Ctrl-Break must end the program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_THROW(con.ReadKey(), KeyScriptExhausted);
+}
+
+TEST(Runtime, HeapLimitAndOverflowStop) {
+  Runtime rt(10000);
+  auto a = rt.Allocate(4000);
+  auto b = rt.Allocate(4000);
+  EXPECT_EQ(rt.LargestFreeBlock(), 2000u);
+  b.Release();
+  EXPECT_EQ(rt.LargestFreeBlock(), 6000u);
+  try {
+    rt.Allocate(7000);
+    FAIL();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 203);
+  }
+}
+
+}  // namespace
+}  // namespace kdv
