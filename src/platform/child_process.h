@@ -1,0 +1,11 @@
+#pragma once
+// The one child process that may run at a time (the command interpreter),
+// known to the signal handlers so that no child outlives the program.
+// A process-wide value by necessity: a signal handler can reach nothing else.
+#include <atomic>
+
+namespace kdv {
+
+inline std::atomic<int> g_running_child_pid{0};
+
+}  // namespace kdv
