@@ -15,18 +15,27 @@ constexpr int kKeyHelpBackground = 3;
 
 }  // namespace
 
-void DocumentViewer::ViewLines(std::string_view name, const std::vector<std::string>& lines) {
+void DocumentViewer::ViewDocument(std::string_view name) {
   const std::string n = Cut(name);
   windows_.PushScreen();
-  ShowLoadingNote();
-  ReleaseLines();
-  line_count_ = 0;
-  for (const std::string& line : lines) {
-    if (line_count_ == MaxDocumentLines) break;
-    AddLine(line);
+  if (!files_.FileExists(n)) {
+    boxes_.ShowMessage(16, 18, "* Achtung *", "Ich kann die Datei " + n + " nicht finden!");
+  } else {
+    ShowLoadingNote();
+    Runtime& rt = pc_.runtime;
+    TextFile file;
+    rt.SetIoResult(file.Open(pc_.dos, n), "ViewDocument");
+    LoadLines(file);
+    DrawViewer(n);
+    rt.SetIoResult(file.Close(), "ViewDocument");
+    if (line_count_ <= TextRows) {
+      bottom_line_ = line_count_;
+      ShortDisplay();
+    } else {
+      Browse();
+    }
+    ReleaseLines();
   }
-  ShowDocument(n);
-  ReleaseLines();
   RestoreScreen();
 }
 
@@ -37,16 +46,29 @@ void DocumentViewer::ShowLoadingNote() {
   pc_.console.Present();
 }
 
-void DocumentViewer::AddLine(std::string_view text) {
-  HeapBlock block = pc_.runtime.Allocate(LineBlockSize, "DocumentLines");
-  const std::size_t length = std::min(text.size(), MaxLineLength);
-  block.data()[0] = static_cast<std::uint8_t>(length);
-  std::copy_n(text.data(), length, block.data() + 1);
-  document_lines_.push_back(std::move(block));
-  ++line_count_;
+void DocumentViewer::LoadLines(TextFile& file) {
+  Runtime& rt = pc_.runtime;
+  ReleaseLines();
+  line_count_ = 0;
+  std::string text;
+  text.reserve(MaxLineLength);
+  // The count is tested first: nothing after the last line taken is read.
+  while (line_count_ < MaxDocumentLines) {
+    const bool end = file.Eof();
+    rt.SetIoResult(file.TakeError(), "ViewDocument");
+    if (end) break;
+    ++line_count_;
+    HeapBlock& block = document_lines_.emplace_back(rt.Allocate(LineBlockSize, "DocumentLines"));
+    // The rest of a longer line is skipped, never stored.
+    rt.SetIoResult(file.ReadLine(text, MaxLineLength), "ViewDocument");
+    block.data()[0] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), block.data() + 1);
+  }
 }
 
-void DocumentViewer::ShowDocument(const std::string& name) {
+// The window with the name in its frame above the key help line; the text
+// area becomes the current window.
+void DocumentViewer::DrawViewer(const std::string& name) {
   screen_.ApplyNormalColours();
   pc_.console.ClrScr();
   top_line_ = 1;
@@ -60,13 +82,6 @@ void DocumentViewer::ShowDocument(const std::string& name) {
   const ColourPair& normal = screen_.NormalColours();
   windows_.OpenWindow(kViewerWindow, 1, 1, kScreenColumns, 23, WindowSingleFrame, normal.text, normal.background,
                       std::string("┤ "_cp) + name + std::string(" ├"_cp), "");
-
-  if (line_count_ <= TextRows) {
-    bottom_line_ = line_count_;
-    ShortDisplay();
-  } else {
-    Browse();
-  }
 }
 
 void DocumentViewer::ShortDisplay() {

@@ -9,6 +9,8 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "dos/dos_services.h"
+#include "platform/dos_files.h"
 #include "platform/pc.h"
 #include "platform/runtime.h"
 
@@ -25,14 +27,15 @@ class DocumentViewer {
   static constexpr std::size_t LineBlockSize = 80;
   static constexpr std::size_t MaxLineLength = LineBlockSize - 1;
 
-  DocumentViewer(Pc& pc, Screen& screen, Keys& keys, Windows& windows, Boxes& boxes)
-      : pc_(pc), screen_(screen), keys_(keys), windows_(windows), boxes_(boxes) {}
+  DocumentViewer(Pc& pc, Screen& screen, Keys& keys, Windows& windows, Boxes& boxes, DosServices& files)
+      : pc_(pc), screen_(screen), keys_(keys), windows_(windows), boxes_(boxes), files_(files) {}
   ~DocumentViewer() { ReleaseLines(); }
   DocumentViewer(const DocumentViewer&) = delete;
   DocumentViewer& operator=(const DocumentViewer&) = delete;
 
-  // Shows the lines given, as if they had been read from a file of that name.
-  void ViewLines(std::string_view name, const std::vector<std::string>& lines);
+  // Shows the named text file (found as DOS finds it) until the user leaves
+  // with Esc, or says that it is missing; the screen is then as before.
+  void ViewDocument(std::string_view name);
 
   // Where the last call left off: lines loaded and the lines shown in the
   // first and last row of the text area.
@@ -42,9 +45,9 @@ class DocumentViewer {
 
  private:
   void ShowLoadingNote();
-  // Allocates the block of the next line and stores up to 79 characters.
-  void AddLine(std::string_view text);
-  void ShowDocument(const std::string& name);
+  // Reads up to MaxDocumentLines lines, each into its own heap block.
+  void LoadLines(TextFile& file);
+  void DrawViewer(const std::string& name);
   void ShortDisplay();
   void Browse();
   void WriteLine(int line, int row);
@@ -57,6 +60,7 @@ class DocumentViewer {
   Keys& keys_;
   Windows& windows_;
   Boxes& boxes_;
+  DosServices& files_;
   // DocumentLines: block i - 1 holds line i.
   std::vector<HeapBlock> document_lines_;
   int line_count_ = 0;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "support/console_rig.h"
+#include "support/temp_dir.h"
 
 namespace kdv {
 namespace {
@@ -61,22 +64,47 @@ void ExpectScreen(const VideoBuffer& cells, const std::vector<std::string>& expe
     EXPECT_EQ(Cp437ToUtf8(Row(cells, row)), Cp437ToUtf8(expected[row - 1])) << "row " << row;
 }
 
-struct ViewerRig {
-  ViewerRig() { rig.screen.SetColours(14, 1, false); }
-  ConsoleRig rig;
-  DocumentViewer viewer{rig.h.pc, rig.screen, rig.keys, rig.windows, rig.boxes};
+std::string Document(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
 
-  // Views the document with the keys given and a final Esc; the frame shown
+PcConfig OnDrive(const test::TempDir& dir, std::size_t heap_limit = kDefaultHeapLimit) {
+  PcConfig c;
+  c.heap_limit = heap_limit;
+  c.environment = {{"COMSPEC", ""}};
+  c.start_directory = dir.path();
+  return c;
+}
+
+// The viewer on a headless PC whose current directory is a fresh
+// temporary drive, in the main screen's colours.
+struct ViewerRig {
+  explicit ViewerRig(std::size_t heap_limit = kDefaultHeapLimit) : rig(OnDrive(dir, heap_limit)) {
+    rig.screen.SetColours(14, 1, false);
+  }
+  test::TempDir dir;
+  ConsoleRig rig;
+  LastError last_error;
+  DosServices files{rig.h.pc, last_error};
+  DocumentViewer viewer{rig.h.pc, rig.screen, rig.keys, rig.windows, rig.boxes, files};
+
+  // Views the file with the keys given and a final Esc; the frame shown
   // while the viewer waited for that Esc is then in rig.h.display.
-  void View(const std::vector<std::string>& lines, std::initializer_list<KeyCode> keys,
-            const std::string& name = "QZ7.DOC") {
+  void ViewFile(const std::string& name, std::initializer_list<KeyCode> keys = {}) {
     rig.h.speaker.Clear();
     rig.Press(keys);
     rig.Press(KeyEsc);
-    viewer.ViewLines(name, lines);
+    viewer.ViewDocument(name);
     EXPECT_EQ(rig.script().pending(), 0u);
     EXPECT_EQ(rig.h.pc.runtime.HeapUsed(), 0u);
     EXPECT_EQ(rig.windows.Depth(), 0);
+  }
+  void View(const std::vector<std::string>& lines, std::initializer_list<KeyCode> keys,
+            const std::string& name = "QZ7.DOC") {
+    dir.Write(name, Document(lines));
+    ViewFile(name, keys);
   }
   int Beeps() const { return rig.h.speaker.CountTones(BeepFrequency); }
   const VideoBuffer& Shown() const { return rig.h.display.cells(); }
@@ -156,10 +184,10 @@ TEST(DocumentViewer, MovesFollowTheTable) {
   for (const Move& m : moves) {
     ViewerRig v;
     const auto lines = Numbered(m.lines);
-    v.rig.h.speaker.Clear();
+    v.dir.Write("QZ7.DOC", Document(lines));
     for (KeyCode k : m.keys) v.rig.Press(k);
     v.rig.Press(KeyEsc);
-    v.viewer.ViewLines("QZ7.DOC", lines);
+    v.viewer.ViewDocument("QZ7.DOC");
     SCOPED_TRACE(testing::Message() << m.lines << " lines, " << m.keys.size() << " keys, top " << m.top);
     EXPECT_EQ(v.viewer.TopLine(), m.top);
     EXPECT_EQ(v.viewer.BottomLine(), m.top + 20);
@@ -178,19 +206,20 @@ TEST(DocumentViewer, LongDocumentsStopAtFifteenHundredLines) {
 
 TEST(DocumentViewer, LinesKeepToTheirRows) {
   // Lines of 78, 79 and 100 characters, and control bytes that would ring,
-  // move the cursor back, feed a line or return the carriage.
+  // move the cursor back or feed a line (a carriage return ends a line in a
+  // text file, so it never reaches the screen).
   std::vector<std::string> lines = Numbered(30);
   lines[0] = std::string(78, '7');
   lines[1] = std::string(79, '9');
   lines[2] = std::string(99, 'h') + "!";
-  lines[3] = std::string("a\x07" "b\x08" "c\x0A" "d\x0D" "e\x1A" "f\x09" "g") + std::string(1, '\0') + "z";
+  const std::string controls = std::string("a\x07" "b\x08" "c\x0A" "d\x1B" "e\x7F" "f\x09" "g") + '\0' + "z";
+  lines[3] = controls;
   lines[20] = std::string(79, 'L');  // last row of the text area
   ViewerRig v;
   v.View(lines, {});
   auto expected = ExpectedScreen(kTitle, lines, 1, 21);
   ExpectScreen(v.Shown(), expected);
-  EXPECT_EQ(Row(v.Shown(), 5, 2, 17), std::string("a\x07" "b\x08" "c\x0A" "d\x0D" "e\x1A" "f\x09" "g") +
-                                          std::string(1, '\0') + "z" + std::string(2, ' '));
+  EXPECT_EQ(Row(v.Shown(), 5, 2, 17), controls + "  ");
   EXPECT_EQ(v.rig.h.speaker.tones().size(), 0u);  // no bell
   // The same lines moved in by single-line steps and page steps.
   ViewerRig down;
@@ -202,18 +231,130 @@ TEST(DocumentViewer, LinesKeepToTheirRows) {
   ExpectScreen(last.Shown(), ExpectedScreen(kTitle, lines, 10, 21));
 }
 
+// A relative DOS name of exactly `length` characters: 8-letter folders, then
+// a file name of 4 to 12 characters.
+std::string NameOfLength(std::size_t length) {
+  std::string name;
+  while (length - name.size() > 12) name += "DDDDDDDD\\";
+  const std::size_t rest = length - name.size();
+  name += rest <= 8 ? std::string(rest, 'F') : std::string(rest - 4, 'F') + ".DOC";
+  return name;
+}
+
+std::string HostPath(std::string dos_name) {
+  for (char& c : dos_name)
+    if (c == '\\') c = '/';
+  return dos_name;
+}
+
 TEST(DocumentViewer, TitleRuleForLongNames) {
-  struct Case {
-    std::size_t length;
-    bool titled;
-  };
-  for (const Case c : {Case{72, true}, Case{73, false}, Case{79, false}, Case{120, false}}) {
-    const std::string name(c.length, 'N');
+  for (const std::size_t length : {72u, 73u, 79u}) {
+    const std::string name = NameOfLength(length);
+    ASSERT_EQ(name.size(), length);
     ViewerRig v;
-    v.View(Numbered(3), {}, name);
-    const std::string title = c.titled ? std::string("┤ "_cp) + name + std::string(" ├"_cp) : "";
+    v.dir.Write(HostPath(name), Document(Numbered(3)));
+    v.ViewFile(name);
+    const std::string title = length <= 72 ? std::string("┤ "_cp) + name + std::string(" ├"_cp) : "";
+    SCOPED_TRACE(name);
     ExpectScreen(v.Shown(), ExpectedScreen(title, Numbered(3), 1, 3));
   }
+}
+
+TEST(DocumentViewer, NamesAreCutToSeventyNineCharacters) {
+  // The file lies at the 79-character name; the call names it with more.
+  const std::string name = NameOfLength(79);
+  ViewerRig v;
+  v.dir.Write(HostPath(name), Document(Numbered(2)));
+  v.ViewFile(name + "XYZ");
+  ExpectScreen(v.Shown(), ExpectedScreen("", Numbered(2), 1, 2));
+}
+
+TEST(DocumentViewer, MissingFileIsReportedAndNothingElseHappens) {
+  for (const std::string name : {"LIZENZ.TXT", "ORDNER"}) {
+    ViewerRig v;
+    v.dir.Mkdir("ORDNER");  // a directory is no document
+    v.rig.screen.SetColours(14, 1, true);
+    v.rig.h.pc.console.GotoXY(30, 12);
+    const ScreenImage before = v.rig.Snapshot();
+    v.ViewFile(name, {KeyEnter, KeyDown});
+    const std::string text = "Ich kann die Datei " + name + " nicht finden!";
+    const VideoBuffer& shown = v.Shown();
+    EXPECT_EQ(Row(shown, 18, 16, 1), std::string("┌"_cp)) << name;
+    EXPECT_EQ(Row(shown, 19, 19, static_cast<int>(text.size())), text) << name;
+    EXPECT_EQ(Row(shown, 18, 16 + static_cast<int>(text.size()) + 6, 1), std::string("┐"_cp)) << name;
+    EXPECT_EQ(Row(shown, 25, 25, 5), std::string(5, ' ')) << "no loading note";
+    EXPECT_EQ(v.Beeps(), 1);
+    EXPECT_EQ(v.rig.Snapshot(), before);
+    EXPECT_EQ(v.rig.h.pc.console.WhereX(), 30);
+    EXPECT_EQ(v.rig.h.pc.console.WhereY(), 12);
+  }
+}
+
+TEST(DocumentViewer, OutsideInputStaysInsideTheTextArea) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) % 256 == 26 ? 0 : (i * 37) % 256);
+  std::string lone_lfs;
+  for (int i = 0; i < 500; ++i) lone_lfs += "Zeile " + std::to_string(i) + "\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int lines;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"binary", binary, -1},
+      {"lone line feeds", lone_lfs, 1},
+      {"100,000 characters", std::string(100000, 'x') + "\r\nzwei\r\n", 2},
+      {"Ctrl-Z", "eins\r\nzwei\x1a" "drei\r\nvier\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewerRig v;
+    v.dir.Write("QZ7.DOC", c.bytes);
+    v.ViewFile("QZ7.DOC", {KeyEnd, KeyDown, KeyPgUp, KeyUp});
+    if (c.lines >= 0) {
+      EXPECT_EQ(v.viewer.LineCount(), c.lines);
+    }
+    // Frame, key help line and bottom row untouched by whatever the lines hold.
+    const auto frame = ExpectedScreen(kTitle, {}, 1, 0);
+    for (int row : {1, 23, 24, 25}) EXPECT_EQ(Row(v.Shown(), row), frame[row - 1]) << "row " << row;
+    for (int row = 2; row <= 22; ++row) {
+      EXPECT_EQ(Row(v.Shown(), row, 1, 1), std::string("│"_cp)) << "row " << row;
+      EXPECT_EQ(Row(v.Shown(), row, 80, 1), std::string("│"_cp)) << "row " << row;
+    }
+    EXPECT_EQ(v.rig.h.speaker.CountTones(800), 0);  // no bell from a byte 7
+  }
+  ViewerRig v;
+  v.dir.Write("QZ7.DOC", lone_lfs);
+  v.ViewFile("QZ7.DOC");
+  EXPECT_EQ(Row(v.Shown(), 2, 2, 17), std::string("Zeile 0\nZeile 1\nZ"));
+  ViewerRig w;
+  w.dir.Write("QZ7.DOC", std::string(100000, 'x') + "\r\nzwei\r\n");
+  w.ViewFile("QZ7.DOC");
+  ExpectScreen(w.Shown(), ExpectedScreen(kTitle, {std::string(79, 'x'), "zwei"}, 1, 2));
+}
+
+// Bytes this process has read from files so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+TEST(DocumentViewer, AHugeFileIsReadOnlyAsFarAsItsFirstLines) {
+  ViewerRig v;
+  const std::string path = v.dir.Write("QZ7.DOC", Document(Numbered(1600)));
+  std::filesystem::resize_file(path, 1ull << 30);  // 1 GB, the rest a sparse hole
+  const long long before = BytesRead();
+  v.ViewFile("QZ7.DOC", {KeyEnd});
+  const long long read = BytesRead() - before;
+  EXPECT_EQ(v.viewer.LineCount(), MaxDocumentLines);
+  EXPECT_EQ(Row(v.Shown(), 22, 2, 11), "Zeile 1500:");
+  if (before < 0) GTEST_SKIP() << "no read counter here";
+  EXPECT_LT(read, 1 << 20);
 }
 
 TEST(DocumentViewer, EscRestoresScreenCursorAndWindow) {
@@ -240,16 +381,22 @@ TEST(DocumentViewer, EscRestoresScreenCursorAndWindow) {
 
 TEST(DocumentViewer, ExhaustedHeapStopsWhileTheLoadingNoteShows) {
   // Room for the screen image and ten lines: the eleventh is run-time error 203.
-  ConsoleRig rig(PcConfig{.monochrome = false, .heap_limit = kVideoBufferBytes + 10 * 80});
-  DocumentViewer viewer(rig.h.pc, rig.screen, rig.keys, rig.windows, rig.boxes);
+  ViewerRig v(kVideoBufferBytes + 10 * DocumentViewer::LineBlockSize);
+  v.dir.Write("QZ7.DOC", Document(Numbered(11)));
   try {
-    viewer.ViewLines("QZ7.DOC", Numbered(11));
+    v.viewer.ViewDocument("QZ7.DOC");
     FAIL() << "no stop";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, kHeapOverflow);
   }
-  EXPECT_EQ(rig.h.Text(25, 25, 29), "╡ Einen Augenblick bitte... ╞");
-  EXPECT_EQ(Cp437ToUtf8(Row(rig.h.display.cells(), 25, 25, 29)), "╡ Einen Augenblick bitte... ╞");
+  EXPECT_EQ(v.rig.h.Text(25, 25, 29), "╡ Einen Augenblick bitte... ╞");
+  EXPECT_EQ(Cp437ToUtf8(Row(v.Shown(), 25, 25, 29)), "╡ Einen Augenblick bitte... ╞");
+  EXPECT_EQ(v.rig.h.Attr(25, 25), 0x1E);
+  // Exactly 1500 lines fit besides the image at the real limit.
+  ViewerRig full(kVideoBufferBytes + MaxDocumentLines * DocumentViewer::LineBlockSize);
+  full.dir.Write("QZ7.DOC", Document(Numbered(1700)));
+  full.ViewFile("QZ7.DOC");
+  EXPECT_EQ(full.viewer.LineCount(), MaxDocumentLines);
 }
 
 }  // namespace
