@@ -141,6 +141,7 @@ TEST(PullDownMenu, MainMenuKeyPaths) {
       {"L is no item of Programm", {'P', 'L', KeyEnter}, 101, 1, 1},
       {"an ignored letter keeps Right working", {'P', 'X', KeyRight, KeyEnter}, 201, 2, 2},
       {"an unknown letter on the bar", {'X', '1', KeyEnter, KeyEnter}, 101, 1, 1},
+      {"item letters are no hotkeys on the bar", {'D', 'I', KeyEnter, KeyEnter}, 101, 1, 1},
       {"other keys without a hotkey", {KeyF1, KeyTab, KeyEnter, KeyF1, KeyPgDn, KeyEnter}, 101, 1, 1},
   };
   CheckPaths(paths, [] { return std::make_unique<MainMenuRig>(); });
@@ -322,6 +323,18 @@ TEST(PullDownMenu, SwitchingDropDownsRestoresTheOldBoxAndMovesTheHighlight) {
   EXPECT_EQ(h.Attr(4, 2), Selected);
   EXPECT_EQ(h.Attr(20, 2), Normal);
   CheckOpenBox(m, {'P', 4, 3, 21, 5, {" Installieren "}});
+}
+
+TEST(PullDownMenu, LeavesTheCallersScreenImagesAlone) {
+  MainMenuRig m;
+  const ScreenImage plain = m.rig.Snapshot();
+  m.rig.windows.PushScreen();
+  EXPECT_EQ(m.Run({'A', KeyLeft, KeyRight, KeyRight, 132, KeyEsc, KeyEsc}), 0);
+  EXPECT_EQ(m.rig.windows.Depth(), 1);
+  EXPECT_EQ(m.rig.Snapshot(), m.Expected(3));
+  m.rig.windows.PopScreen();
+  EXPECT_EQ(m.rig.Snapshot(), plain);
+  EXPECT_EQ(m.rig.h.pc.runtime.HeapUsed(), 0u);
 }
 
 TEST(PullDownMenu, LaterCallsStartOnTheTitleOfTheLastChoice) {
