@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/credits.h"
+#include "app/main_screen.h"
 #include "platform/cp437.h"
+#include "support/console_rig.h"
 
 namespace kdv {
 namespace {
@@ -20,6 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDist = fs::path(KDV_BINARY_DIR) / "dist";
+struct MainScreenRig : ConsoleRig {
+  MainScreenRig() : main(screen) {
+    screen.SetColours(14, 1, true);
+    screen.NormalColours() = {14, 1};
+  }
+  MainScreen main;
+};
+
 const char* const kTextFiles[] = {"QZ7.DOC", "LIZENZ.TXT", "REGISTER.TXT", "SYSHELP.HLP", "STANDARD.DT"};
 
 std::string Slurp(const fs::path& p) {
@@ -159,13 +169,17 @@ TEST(Distribution, ProgramPrintsItsGreetingAndExits) {
   EXPECT_EQ(greeting.substr(greeting.size() - 2), "\r\n");
 }
 
-TEST(Distribution, CreditLinesSitWhereTheTitleBlockPutsThem) {
-  const unsigned char places[6][2] = {{23, 10}, {23, 11}, {23, 12}, {28, 13}, {29, 14}, {29, 15}};
-  for (std::size_t i = 0; i < kCreditLines.size(); ++i) {
-    EXPECT_EQ(kCreditLines[i].column, places[i][0]);
-    EXPECT_EQ(kCreditLines[i].row, places[i][1]);
+TEST(Distribution, TitleScreenShowsTheCreditsInsideTheFrame) {
+  MainScreenRig rig;
+  rig.main.Redraw();
+  const int places[6][2] = {{23, 10}, {23, 11}, {23, 12}, {28, 13}, {29, 14}, {29, 15}};
+  for (int i = 0; i < 6; ++i) {
+    const std::string text = Cp437ToUtf8(kCreditLines[i]);
+    EXPECT_EQ(rig.h.Text(places[i][0], places[i][1], static_cast<int>(kCreditLines[i].size())), text) << i;
   }
-  EXPECT_EQ(kCreditLines[1].text, std::string(35, ' '));
+  EXPECT_NE(rig.h.Text(23, 10, 40).find("Bitkontor Quarzhausen"), std::string::npos);
+  EXPECT_EQ(rig.h.Text(23, 11, 35), std::string(35, ' '));
+  for (int row = 10; row <= 15; ++row) EXPECT_EQ(rig.h.Text(79, row, 1), "║") << row;
 }
 
 // The build tool: the real masters give exactly the build's files; each
