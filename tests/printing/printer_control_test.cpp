@@ -156,6 +156,27 @@ TEST(PrinterControl, BadControlFilesNeitherCrashNorHang) {
     EXPECT_EQ(rig.control.PrinterControlTable()[k], long_lines[k].substr(0, 79)) << k;
 }
 
+TEST(PrinterControl, TheShippedControlFileReplacesEveryEntry) {
+  const std::string shipped = std::string(KDV_BINARY_DIR) + "/dist/STANDARD.DT";
+  if (!test::Exists(shipped)) GTEST_SKIP() << "the sample distribution is not built";
+  PrintingRig rig;
+  rig.start.Write("STANDARD.DT", test::ReadFile(shipped));
+  rig.control.InitPrinterControl();
+  const PrinterTable& t = rig.control.PrinterControlTable();
+  const std::string bytes = test::ReadFile(shipped);
+  std::size_t from = 0;
+  for (int k = 0; k < PrinterTableSize; ++k) {
+    const std::size_t end = bytes.find("\r\n", from);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(t[k], bytes.substr(from, end - from)) << "entry " << k << " was not taken";
+    if (k > 0) {
+      EXPECT_EQ(t[k].substr(0, 29), BuiltInPrinterValues()[k].substr(0, 29)) << "entry " << k;
+    }
+    from = end + 2;
+  }
+  EXPECT_NE(t[0], BuiltInPrinterValues()[0]);
+}
+
 TEST(ApplyControlLine, EmptyFirstLineReportsTheEmptyTrim) {
   LastError last_error;
   std::string entry = "alt";
