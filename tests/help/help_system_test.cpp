@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -290,6 +292,46 @@ TEST(HelpSystem, RandomFilesGiveOnlyTheirReports) {
     EXPECT_EQ(rig.pc.runtime.HeapUsed(), 0u) << "case " << n;
   }
   EXPECT_GT(shown, 10);  // the generator reaches the drawing too
+}
+
+}  // namespace
+}  // namespace kdv
+
+namespace kdv {
+namespace {
+
+// The help file of the sample distribution as built: its field topic fits
+// the screen and leaves column 3 of rows 2 to 5 free for the arrows.
+TEST(ShippedHelpFile, FieldTopicFitsAndLeavesRoomForTheArrows) {
+  std::ifstream in(std::string(KDV_BINARY_DIR) + "/dist/SYSHELP.HLP", std::ios::binary);
+  ASSERT_TRUE(in) << "the sample distribution is built with the project";
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("\r\n"), std::string::npos);
+
+  MemoryByteSource bytes(file);
+  TextReader reader(bytes);
+  int reports = 0;
+  const auto topic = FindHelpTopic(reader, "HilfeEingabefeld", [&](int) { ++reports; });
+  ASSERT_TRUE(topic);
+  EXPECT_EQ(reports, 0);
+  EXPECT_GE(topic->x1, 1);
+  EXPECT_GE(topic->y1, 1);
+  EXPECT_LE(topic->x2, 80);
+  EXPECT_LE(topic->y2, 25);
+  EXPECT_LE(static_cast<int>(topic->lines.size()), topic->y2 - topic->y1 - 1);
+  for (const auto& line : topic->lines) EXPECT_LE(static_cast<int>(line.size()), topic->x2 - topic->x1 - 1) << line;
+  ASSERT_GE(topic->lines.size(), 5u);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(topic->lines[i].substr(2, 1), " ") << topic->lines[i];
+
+  FieldRig rig(&file);
+  rig.Press(KeyAltH);
+  rig.Press(KeyEsc);
+  rig.Press(KeyEnter);
+  KeyCode exit_key = 0;
+  rig.editor.EditField(1, 1, 5, FieldType::Text, false, true, true, "", "", "", exit_key);
+  EXPECT_EQ(rig.waits[1].Text(topic->x1 + 3, topic->y1 + 2, 1), "→");
+  EXPECT_EQ(rig.waits[1].Text(topic->x1 + 3, topic->y1 + 5, 1), "↓");
+  EXPECT_TRUE(ErrorBoxes(rig).empty());
 }
 
 }  // namespace
