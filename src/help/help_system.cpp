@@ -8,9 +8,10 @@ void HelpSystem::OpenHelpFile() {
   help_file_name_ = Cut(files_.FullPath(help_file_name_));
   if (!files_.FileExists(help_file_name_)) return;
   bound_ = true;
-  help_file_ = files_.OpenForReading(help_file_name_);
+  int error = 0;
+  help_file_ = files_.OpenForReading(help_file_name_, error);
   // It was there a moment ago: failing to open it now is a run-time error.
-  if (!help_file_) pc_.runtime.ErrorStop(2, "OpenHelpFile");
+  if (!help_file_) pc_.runtime.ErrorStop(error, "OpenHelpFile");
 }
 
 void HelpSystem::HelpBegin() {
@@ -44,7 +45,8 @@ void HelpSystem::ReportHelpFailure(int code) {
 
 bool HelpSystem::ShowHelpTopic(std::string_view topic) {
   // Every display reads the file again from its first line.
-  if (bound_) help_file_ = files_.OpenForReading(help_file_name_);
+  int error = 0;
+  if (bound_) help_file_ = files_.OpenForReading(help_file_name_, error);
   if (!bound_ || !help_file_) {
     ReportHelpFailure(kHelpNotInitialised);
     return false;

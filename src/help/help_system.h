@@ -23,8 +23,8 @@ class HelpFileAccess {
   virtual std::string FullPath(std::string_view name) = 0;
   virtual bool FileExists(std::string_view path) = 0;
   // Opens the file as a text file for reading, from its first byte; null
-  // when it cannot be opened.
-  virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view path) = 0;
+  // and the DOS error in `error` when it cannot be opened.
+  virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view path, int& error) = 0;
 };
 
 inline constexpr int HelpWindowNumber = 25;

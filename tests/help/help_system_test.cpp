@@ -99,7 +99,9 @@ TEST(HelpSystem, ShowsATopicInHelpWindow25) {
 }
 
 TEST(HelpSystem, OnAMonochromeDisplayTheWindowIsWhiteOnBlack) {
-  FieldRig rig(&kHelp, PcConfig{.monochrome = true});
+  PcConfig mono;
+  mono.monochrome = true;
+  FieldRig rig(&kHelp, mono);
   rig.help.HelpBegin();
   ASSERT_TRUE(rig.help.ShowHelpTopic("HilfeEingabefeld"));
   EXPECT_EQ(rig.pc.video.Attr(10, 4), 0x0F);
