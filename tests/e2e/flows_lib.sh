@@ -74,13 +74,21 @@ flows_run() {
   # adapter settings leaks into the program.
   local env_args=(PATH="$PATH" HOME="$FLOWS_TMP/home" XDG_DATA_HOME="$FLOWS_TMP/home/.local/share"
                   LANG=C.UTF-8 TERM=xterm-256color)
-  while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do env_args+=("$1"); shift; done
+  local a kept
+  while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
+    # A later VAR=value replaces an earlier one; VAR= removes it.
+    kept=()
+    for a in "${env_args[@]}"; do [[ "$a" == "${1%%=*}="* ]] || kept+=("$a"); done
+    env_args=("${kept[@]}")
+    [[ "$1" == *= ]] || env_args+=("$1")
+    shift
+  done
   {
     echo '#!/bin/sh'
     echo 'ulimit -c 0'
     printf 'cd %q || exit 99\n' "$dir"
     printf 'env -i'
-    for a in "${env_args[@]}" "$@"; do [[ "$a" == *= ]] || printf ' %q' "$a"; done
+    for a in "${env_args[@]}" "$@"; do printf ' %q' "$a"; done
     echo
     printf 'echo $? > %q.part && mv %q.part %q\n' "$FLOWS_TMP/exit" "$FLOWS_TMP/exit" "$FLOWS_TMP/exit"
     printf 'stty -a > %q\n' "$FLOWS_TMP/stty"
@@ -90,7 +98,6 @@ flows_run() {
   flows_tmux set-option -g escape-time 10 >/dev/null
 }
 
-# Later VAR=value pairs win over earlier ones in env, so extras override the defaults.
 flows_start() {
   flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" KORMELDAVINTE_LPT1="$LPT" \
     "$@" "$FLOWS_INSTALLER"
