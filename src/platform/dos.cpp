@@ -45,6 +45,10 @@ int OpenErrno(int err) { return err == ENOENT ? kDosFileNotFound : kDosAccessDen
 
 }  // namespace
 
+int Dos::NotReadyOr(int drive, int error) const {
+  return error == kDosOk || drives_.Ready(drive) ? error : kDosDriveNotReady;
+}
+
 Environment Dos::HostEnvironment() {
   Environment env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -176,6 +180,7 @@ int Dos::ChangeDirectory(std::string_view text) {
   if (const int rc = Canonicalize(text, p); rc != kDosOk) return kDosPathNotFound;
   std::string host;
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  if (p.names.empty() && !drives_.Ready(p.drive)) return kDosDriveNotReady;
   cwd_[p.drive] = p.names;
   return kDosOk;
 }
@@ -195,13 +200,14 @@ int Dos::Stat(const DosPath& path, HostEntry& out) {
   std::string dir;
   if (path.names.empty()) {
     if (const int rc = drives_.ResolveDirectory(path, 0, dir); rc != kDosOk) return rc;
+    if (!drives_.Ready(path.drive)) return kDosDriveNotReady;
     out = HostEntry{};
     out.host_path = dir;
     out.is_dir = true;
     return kDosOk;
   }
   if (const int rc = ResolveParent(path, dir); rc != kDosOk) return rc;
-  return drives_.Lookup(path.drive, dir, path.names.back(), out);
+  return NotReadyOr(path.drive, drives_.Lookup(path.drive, dir, path.names.back(), out));
 }
 
 int Dos::Stat(std::string_view name, DosDirEntry& out) {
@@ -229,7 +235,8 @@ int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
     ::close(fd);
     return kDosFileNotFound;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK only kept a swapped-in pipe from blocking the open; it does
+  // nothing for the regular file this is.
   file = DosFile();
   file.fd_ = fd;
   file.mode_ = mode;
@@ -261,13 +268,12 @@ int Dos::Create(std::string_view name, DosFile& file) {
     fd = ::open(Join(dir, host_name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) drives_.NoteCreated(dir, p.names.back(), host_name);
   }
-  if (fd < 0) return kDosAccessDenied;
+  if (fd < 0) return NotReadyOr(p.drive, kDosAccessDenied);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = DosFile();
   file.fd_ = fd;
   file.mode_ = kAccessReadWrite;
@@ -299,7 +305,7 @@ int Dos::MakeDirectory(std::string_view name) {
   HostEntry e;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
   const std::string host_name = DriveTable::HostNameFor(p.names.back());
-  if (::mkdir(Join(dir, host_name).c_str(), 0777) != 0) return kDosAccessDenied;
+  if (::mkdir(Join(dir, host_name).c_str(), 0777) != 0) return NotReadyOr(p.drive, kDosAccessDenied);
   drives_.NoteCreated(dir, p.names.back(), host_name);
   return kDosOk;
 }
@@ -332,6 +338,7 @@ int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& 
   }
   std::string host;
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  if (!drives_.Ready(p.drive)) return kDosDriveNotReady;
   dir = p;
   for (const HostEntry& e : drives_.List(p.drive, host))
     if (MatchesPattern(e.dos_name, form))
@@ -410,13 +417,12 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
     ::close(in);
     return kDosFileNotFound;
   }
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
   const std::string host = exists ? old.host_path : Join(dir, DriveTable::HostNameFor(target.names.back()));
   const int out = ::open(host.c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
   if (out < 0) {
     ::close(in);
-    return kDosAccessDenied;
+    return NotReadyOr(target.drive, kDosAccessDenied);
   }
   if (exists)
     drives_.AddUsed(target.drive, -static_cast<std::int64_t>(old.size));

@@ -109,6 +109,8 @@ class Dos {
  private:
   friend class DosFile;
   int ResolveParent(const DosPath& path, std::string& host_dir);
+  // 152 in place of `error` when the drive is not ready.
+  int NotReadyOr(int drive, int error) const;
   int OpenResolved(const DosPath& path, int access_mode, DosFile& file);
 
   DriveTable drives_;

@@ -152,11 +152,14 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
 }
 
 int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string& host_name,
-                          const std::string& dos_name, HostEntry& out) {
+                          const std::string& dos_name, HostEntry& out, const struct stat* known) {
   std::string full = host_dir == "/" ? "/" + host_name : host_dir + "/" + host_name;
   out.entry_path = full;
   struct stat st;
-  if (lstat(full.c_str(), &st) != 0) return kDosFileNotFound;
+  if (known != nullptr)
+    st = *known;
+  else if (lstat(full.c_str(), &st) != 0)
+    return kDosFileNotFound;
   if (S_ISLNK(st.st_mode)) {
     // A link counts only when it stays inside the drive.
     const auto target = ResolvedPath(full);
@@ -178,7 +181,7 @@ int DriveTable::Lookup(int d, const std::string& host_dir, const std::string& do
   const std::string direct = HostNameFor(dos_name);
   struct stat st;
   const std::string full = host_dir == "/" ? "/" + direct : host_dir + "/" + direct;
-  if (lstat(full.c_str(), &st) == 0) return StatEntry(d, host_dir, direct, dos_name, out);
+  if (lstat(full.c_str(), &st) == 0) return StatEntry(d, host_dir, direct, dos_name, out, &st);
   const Listing& l = NamesOf(host_dir);
   const auto it = l.by_dos.find(dos_name);
   if (it == l.by_dos.end()) return kDosFileNotFound;
@@ -198,12 +201,11 @@ std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir) {
 int DriveTable::ResolveDirectory(const DosPath& path, int count, std::string& host_dir) {
   const int d = path.drive;
   if (!Mapped(d)) return kDosPathNotFound;
-  if (!Ready(d)) return kDosDriveNotReady;
   const std::size_t n = count < 0 ? path.names.size() : static_cast<std::size_t>(count);
   std::string dir = drives_[d].root;
   for (std::size_t i = 0; i < n && i < path.names.size(); ++i) {
     HostEntry e;
-    if (Lookup(d, dir, path.names[i], e) != kDosOk || !e.is_dir) return kDosPathNotFound;
+    if (Lookup(d, dir, path.names[i], e) != kDosOk || !e.is_dir) return Ready(d) ? kDosPathNotFound : kDosDriveNotReady;
     dir = e.host_path;
   }
   host_dir = std::move(dir);

@@ -11,6 +11,8 @@
 
 #include "platform/dos_path.h"
 
+struct stat;
+
 namespace kdv {
 
 // One visible entry of a host directory, under its DOS name.
@@ -44,7 +46,8 @@ class DriveTable {
   bool Ready(int d) const;
 
   // Host directory of the first `count` names of `path` (all when count < 0):
-  // 0, 3 (path not found) or 152 (drive not ready).
+  // 0, 3 (path not found) or 152 (drive not ready). The drive's root itself
+  // is not tested here: an access below a vanished root fails on its own.
   int ResolveDirectory(const DosPath& path, int count, std::string& host_dir);
   // The entry named `dos_name` in a resolved host directory: 0 or 2.
   int Lookup(int drive, const std::string& host_dir, const std::string& dos_name, HostEntry& out);
@@ -80,7 +83,7 @@ class DriveTable {
   };
   const Listing& NamesOf(const std::string& host_dir);
   int StatEntry(int drive, const std::string& host_dir, const std::string& host_name, const std::string& dos_name,
-                HostEntry& out);
+                HostEntry& out, const struct stat* known = nullptr);
 
   Drive drives_[kDosDrives];
   std::map<std::string, Listing> listings_;
