@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -457,17 +457,34 @@ std::string Dos::GetEnv(std::string_view name) const {
 }
 
 bool Dos::SaveState(const std::string& host_path) const {
-  std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << static_cast<char>('A' + current_drive_) << ":\n";
+  std::string text;
+  text += static_cast<char>('A' + current_drive_);
+  text += ":\n";
   for (int d = 0; d < kDosDrives; ++d)
-    if (drives_.Mapped(d)) out << DosPath{d, cwd_[d]}.Text() << '\n';
-  return static_cast<bool>(out.flush());
+    if (drives_.Mapped(d)) text += DosPath{d, cwd_[d]}.Text() + "\n";
+  // Only the state file the parent made is written: never created, never
+  // through a link.
+  const int fd = ::open(host_path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (::close(fd) != 0) ok = false;
+  return ok;
 }
 
 bool Dos::LoadState(const std::string& host_path) {
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) return false;
+  const int fd = ::open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::string text;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buf[4096];
+    ssize_t n;
+    while (text.size() < 65536 && (n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::istringstream in(text);
   std::string line;
   int drive = -1;
   if (std::getline(in, line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z')

@@ -66,6 +66,8 @@ TEST(Interpreter, MakeAndChangeDirectory) {
   EXPECT_TRUE(s.Says("Erforderlicher Parameter fehlt"));
   EXPECT_EQ(s.Run("md c:\\kormeldavinte"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(s.c / "KORMELDA"));
+  EXPECT_EQ(s.Run("MD C:\\müll"_cp), 0);  // upper-cased, and UTF-8 on the host
+  EXPECT_TRUE(std::filesystem::is_directory(s.c / "MÜLL"));
 
   EXPECT_EQ(s.Run("CD C:\\KORMELDAVINTE"), 0);
   EXPECT_EQ(s.dos.CurrentDirectory(3), "C:\\KORMELDA");

@@ -99,5 +99,19 @@ TEST(DosExecute, StateFileFromAChildIsChecked) {
   EXPECT_EQ(f.dos.CurrentDirectory(3), "C:\\");
 }
 
+TEST(DosExecute, StateIsWrittenOnlyIntoAnExistingFile) {
+  ExecFixture f;
+  EXPECT_FALSE(f.dos.SaveState(f.bin / "neu"));
+  EXPECT_FALSE(test::Exists(f.bin / "neu"));
+  const std::string victim = f.bin.Write("opfer", "bleibt");
+  ASSERT_EQ(symlink(victim.c_str(), (f.bin / "link").c_str()), 0);
+  EXPECT_FALSE(f.dos.SaveState(f.bin / "link"));
+  EXPECT_EQ(ReadFile(victim), "bleibt");
+  const std::string state = f.bin.Write("state", "");
+  ASSERT_EQ(f.dos.ChangeDirectory("C:\\WQZ7"), 0);
+  EXPECT_TRUE(f.dos.SaveState(state));
+  EXPECT_EQ(ReadFile(state), "A:\nA:\\\nC:\\WQZ7\n");
+}
+
 }  // namespace
 }  // namespace kdv
