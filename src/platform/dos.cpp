@@ -43,6 +43,27 @@ std::string Join(const std::string& dir, const std::string& name) { return dir =
 
 int OpenErrno(int err) { return err == ENOENT ? kDosFileNotFound : kDosAccessDenied; }
 
+// Removes and creates entries relative to their directory, opened without
+// following links, so that a link swapped in on the way leads nowhere.
+int RemoveEntry(const std::string& path, int flags) {
+  const auto [dir, name] = SplitHostPath(path);
+  const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
+  if (dfd < 0) return -1;
+  const int rc = ::unlinkat(dfd, name.c_str(), flags);
+  const int err = errno;
+  ::close(dfd);
+  errno = err;
+  return rc;
+}
+
+int MakeEntryDirectory(const std::string& dir, const std::string& name) {
+  const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
+  if (dfd < 0) return -1;
+  const int rc = ::mkdirat(dfd, name.c_str(), 0777);
+  ::close(dfd);
+  return rc;
+}
+
 }  // namespace
 
 int Dos::NotReadyOr(int drive, int error) const {
@@ -226,9 +247,9 @@ int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
   if (const int rc = Stat(p, e); rc != kDosOk) return rc;
   if (e.is_dir) return kDosAccessDenied;
   if (mode != kAccessRead && e.read_only) return kDosAccessDenied;
-  const int flags = (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOFOLLOW |
-                    O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  const int fd = ::open(e.host_path.c_str(), flags);
+  const int flags =
+      (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK;
+  const int fd = OpenWithoutLinks(e.host_path, flags);
   if (fd < 0) return OpenErrno(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -261,11 +282,11 @@ int Dos::Create(std::string_view name, DosFile& file) {
   int fd = -1;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) {
     if (e.is_dir || e.read_only) return kDosAccessDenied;
-    fd = ::open(e.host_path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    fd = OpenWithoutLinks(e.host_path, O_RDWR | O_TRUNC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   } else {
     const std::string host_name = DriveTable::HostNameFor(p.names.back());
-    fd = ::open(Join(dir, host_name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    fd = OpenWithoutLinks(Join(dir, host_name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
     if (fd >= 0) drives_.NoteCreated(dir, p.names.back(), host_name);
   }
   if (fd < 0) return NotReadyOr(p.drive, kDosAccessDenied);
@@ -290,7 +311,7 @@ int Dos::Delete(std::string_view name) {
   if (e.is_dir || e.read_only) return kDosAccessDenied;
   // A link inside the drive is removed itself, never its target.
   const std::string host = e.entry_path;
-  if (::unlink(host.c_str()) != 0) return OpenErrno(errno);
+  if (RemoveEntry(host, 0) != 0) return OpenErrno(errno);
   drives_.Forget(host.substr(0, host.rfind('/')));
   drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   return kDosOk;
@@ -305,7 +326,7 @@ int Dos::MakeDirectory(std::string_view name) {
   HostEntry e;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
   const std::string host_name = DriveTable::HostNameFor(p.names.back());
-  if (::mkdir(Join(dir, host_name).c_str(), 0777) != 0) return NotReadyOr(p.drive, kDosAccessDenied);
+  if (MakeEntryDirectory(dir, host_name) != 0) return NotReadyOr(p.drive, kDosAccessDenied);
   drives_.NoteCreated(dir, p.names.back(), host_name);
   return kDosOk;
 }
@@ -322,7 +343,7 @@ int Dos::RemoveDirectory(std::string_view name) {
   // Never remove through a link: the entry itself must be the directory.
   struct stat st;
   if (lstat(e.entry_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosAccessDenied;
-  if (::rmdir(e.entry_path.c_str()) != 0) return kDosAccessDenied;
+  if (RemoveEntry(e.entry_path, AT_REMOVEDIR) != 0) return kDosAccessDenied;
   drives_.Forget(e.entry_path.substr(0, e.entry_path.rfind('/')));
   return kDosOk;
 }
@@ -410,7 +431,7 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
         a.st_ino == b.st_ino)
       return kDosAccessDenied;  // a file cannot be copied onto itself
   }
-  const int in = ::open(src.host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int in = OpenWithoutLinks(src.host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return OpenErrno(errno);
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -418,8 +439,8 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
     return kDosFileNotFound;
   }
   const std::string host = exists ? old.host_path : Join(dir, DriveTable::HostNameFor(target.names.back()));
-  const int out = ::open(host.c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
+  const int out =
+      OpenWithoutLinks(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
   if (out < 0) {
     ::close(in);
     return NotReadyOr(target.drive, kDosAccessDenied);
@@ -443,7 +464,7 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
   }
   if (::close(out) != 0) ok = false;
   if (!ok) {
-    ::unlink(host.c_str());  // no partial file stays behind
+    RemoveEntry(host, 0);  // no partial file stays behind
     drives_.Forget(dir);
     return kDosWriteFault;
   }

@@ -1,6 +1,12 @@
 #include "platform/dos_drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -47,6 +53,26 @@ std::string AliasBasis(std::string_view part) {
 }
 
 }  // namespace
+
+int OpenWithoutLinks(const std::string& path, int flags, unsigned mode) {
+  static bool have_openat2 = true;
+  if (have_openat2) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return static_cast<int>(fd);
+    have_openat2 = false;  // an older kernel: the last component at least
+  }
+  return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+std::pair<std::string, std::string> SplitHostPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
   const std::size_t n = hosts.size();

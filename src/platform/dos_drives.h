@@ -90,6 +90,14 @@ class DriveTable {
   std::optional<std::uint64_t> used_[kDosDrives];
 };
 
+// Opens a fully resolved host path so that no symbolic link is followed
+// anywhere on it: a link swapped into the path after it was checked makes the
+// open fail instead of leading out of the drive. Returns the descriptor or -1.
+int OpenWithoutLinks(const std::string& resolved_path, int flags, unsigned mode = 0);
+
+// Splits "/dir/name" into its directory and last name.
+std::pair<std::string, std::string> SplitHostPath(const std::string& path);
+
 // The DOS names of a directory's host names (hidden "." names already left
 // out), in the same order: valid upper-case 8.3 names stand for themselves,
 // an upper-case form claims its name when no exact owner has it, the rest get
