@@ -287,7 +287,10 @@ int Dos::Create(std::string_view name, DosFile& file) {
   } else {
     const std::string host_name = DriveTable::HostNameFor(p.names.back());
     fd = OpenWithoutLinks(Join(dir, host_name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-    if (fd >= 0) drives_.NoteCreated(dir, p.names.back(), host_name);
+    if (fd >= 0)
+      drives_.NoteCreated(dir, p.names.back(), host_name);
+    else
+      drives_.Forget(dir);
   }
   if (fd < 0) return NotReadyOr(p.drive, kDosAccessDenied);
   struct stat st;
@@ -326,7 +329,10 @@ int Dos::MakeDirectory(std::string_view name) {
   HostEntry e;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
   const std::string host_name = DriveTable::HostNameFor(p.names.back());
-  if (MakeEntryDirectory(dir, host_name) != 0) return NotReadyOr(p.drive, kDosAccessDenied);
+  if (MakeEntryDirectory(dir, host_name) != 0) {
+    drives_.Forget(dir);
+    return NotReadyOr(p.drive, kDosAccessDenied);
+  }
   drives_.NoteCreated(dir, p.names.back(), host_name);
   return kDosOk;
 }
@@ -415,7 +421,7 @@ std::uint64_t CopyBytes(int in, int out, std::uint64_t length) {
 }
 }  // namespace
 
-int Dos::CopyFile(const DosPath& source, const DosPath& target) {
+int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
   HostEntry src;
   if (const int rc = Stat(source, src); rc != kDosOk) return rc;
   if (src.is_dir) return kDosAccessDenied;
@@ -442,7 +448,13 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
   const int out =
       OpenWithoutLinks(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
   if (out < 0) {
+    const int err = errno;
     ::close(in);
+    if (err == EEXIST && !retried) {
+      // Someone else made the name since the directory was listed.
+      drives_.Forget(dir);
+      return CopyFileOnce(source, target, true);
+    }
     return NotReadyOr(target.drive, kDosAccessDenied);
   }
   if (exists)

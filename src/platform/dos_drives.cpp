@@ -203,6 +203,14 @@ int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string&
 }
 
 int DriveTable::Lookup(int d, const std::string& host_dir, const std::string& dos_name, HostEntry& out) {
+  // A directory listed before answers from its listing while it is unchanged
+  // (one look at the directory instead of a search for the name).
+  if (listings_.count(host_dir) != 0) {
+    const Listing& l = NamesOf(host_dir);
+    const auto it = l.by_dos.find(dos_name);
+    if (it == l.by_dos.end()) return kDosFileNotFound;
+    return StatEntry(d, host_dir, it->second, dos_name, out);
+  }
   // A host entry spelled exactly as the DOS name owns that name.
   const std::string direct = HostNameFor(dos_name);
   struct stat st;
