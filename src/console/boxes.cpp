@@ -1,0 +1,102 @@
+#include "console/boxes.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace kdv {
+namespace {
+
+constexpr auto kErrorTitle = "*  Fehler!  *"_cp;
+constexpr auto kBackLabel = "*  Zurück mit [Esc]  *"_cp;
+constexpr auto kYesNoSuffix = " (J/N)?"_cp;
+
+}  // namespace
+
+void Boxes::DrawErrorBox(std::string_view text) {
+  const int n = static_cast<int>(text.size());
+  const int w = n >= 13 ? n + 5 : static_cast<int>(kErrorTitle.size) + 5;
+  const int half = w / 2;
+  const int left = 40 - half;
+  const int right = 40 + half;
+  screen_.console().TextColor(15);
+  screen_.console().TextBackground(3);
+  screen_.DrawFrame(left, 23, right, 25, FrameSingle, kErrorTitle, "");
+  screen_.WriteAt(29, 25, kBackLabel);
+  screen_.DrawHorizontalRun(left + 1, 24, right - left - 1, ' ');
+  screen_.WriteCentred(left + 1, right - 1, 24, text);
+  screen_.HideCursor();
+  screen_.BeepOnce();
+  keys_.WaitForKey(KeyEsc);
+}
+
+void Boxes::ShowError(std::string_view text) {
+  const std::string t = Cut(text);
+  const bool was_visible = screen_.CursorVisible();
+  const WindowAndCursor saved = windows_.GetWindowAndCursor();
+  windows_.PushScreen();
+  windows_.SetFullScreenWindow();
+  DrawErrorBox(t);
+  if (was_visible) screen_.ShowCursor();
+  windows_.PopScreen();
+  screen_.ApplyNormalColours();
+  windows_.SetWindowAndCursor(saved);
+}
+
+void Boxes::ShowFatalError(std::string_view text) {
+  windows_.SetFullScreenWindow();
+  DrawErrorBox(Cut(text));
+}
+
+void Boxes::ShowMessage(int x, int y, std::string_view title, std::string_view text) {
+  const std::string t = Cut(title);
+  const std::string m = Cut(text);
+  const bool was_visible = screen_.CursorVisible();
+  const WindowAndCursor saved = windows_.GetWindowAndCursor();
+  windows_.PushScreen();
+  windows_.SetFullScreenWindow();
+  const int w = static_cast<int>(std::max(t.size(), m.size())) + 5;
+  screen_.console().TextColor(15);
+  screen_.console().TextBackground(3);
+  screen_.DrawFrame(x, y, x + w + 1, y + 2, FrameSingle, t, "");
+  screen_.DrawHorizontalRun(x + 1, y + 1, w, ' ');
+  screen_.WriteCentred(x + 1, x + w, y + 1, m);
+  screen_.WriteCentred(x + 1, x + w, y + 2, kBackLabel);
+  screen_.Beep(1);
+  screen_.HideCursor();
+  keys_.WaitForKey(KeyEsc);
+  if (was_visible) screen_.ShowCursor();
+  windows_.PopScreen();
+  screen_.ApplyNormalColours();
+  windows_.SetWindowAndCursor(saved);
+}
+
+bool Boxes::AskYesNo(int x, int y, std::string_view title, std::string_view question) {
+  const std::string t = Cut(title);
+  const std::string q = Cut(Cut(question) + std::string(kYesNoSuffix));
+  const bool was_visible = screen_.CursorVisible();
+  const WindowAndCursor saved = windows_.GetWindowAndCursor();
+  windows_.PushScreen();
+  windows_.SetFullScreenWindow();
+  const int w = static_cast<int>(std::max(t.size(), q.size())) + 5;
+  screen_.console().TextColor(15);
+  screen_.console().TextBackground(3);
+  screen_.DrawFrame(x, y, x + w + 1, y + 2, FrameSingle, t, "");
+  screen_.DrawHorizontalRun(x + 1, y + 1, w, ' ');
+  screen_.WriteCentred(x + 1, x + w, y + 1, q);
+  screen_.HideCursor();
+  screen_.Beep(1);
+  KeyCode key;
+  do {
+    key = keys_.ReadKeyCode();
+    if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 32);
+  } while (key != 'J' && key != 'N');
+  if (was_visible) screen_.ShowCursor();
+  windows_.PopScreen();
+  screen_.ApplyNormalColours();
+  windows_.SetWindowAndCursor(saved);
+  return key == 'J';
+}
+
+}  // namespace kdv
