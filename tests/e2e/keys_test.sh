@@ -117,6 +117,26 @@ for sig in TERM:143 HUP:129 QUIT:131; do
   grep -qw icanon <<<"$(kdv_stty)" || kdv_fail "not restored after SIG${sig%%:*}"
 done
 
+# A crash: the terminal is restored, then the program dies of the signal.
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+kdv_keys a
+kdv_expect_eq "exit code after abort" 134 "$(kdv_wait_exit)"
+kdv_wait_gone "kdv_keyecho:"
+grep -qw icanon <<<"$(kdv_stty)" || kdv_fail "not restored after abort"
+
+# A running child is ended with the program, even one that ignores SIGTERM.
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+kdv_keys c
+kdv_wait_for "child="
+child=$(kdv_screen | grep -o 'child=[0-9]*' | cut -d= -f2)
+kill -0 "$child" 2>/dev/null || kdv_fail "child $child not running"
+kill -TERM "$(kdv_pid)"
+kdv_expect_eq "exit code after SIGTERM with a child" 143 "$(kdv_wait_exit)"
+for i in $(seq 1 40); do kill -0 "$child" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$child" 2>/dev/null && kdv_fail "child $child left behind"
+
 # Suspended from outside: the normal screen while stopped, repainted on resume.
 kdv_run "$ECHO"
 kdv_wait_for "kdv_keyecho:"

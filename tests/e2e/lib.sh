@@ -48,6 +48,7 @@ kdv_run() {
   while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do env_args+=("$1"); shift; done
   {
     echo '#!/bin/sh'
+    echo 'ulimit -c 0'
     printf 'cd %q\n' "$PWD"
     printf 'sh -c '\''echo $$ > "$0"; exec "$@"'\'' %q env TERM=%q LANG=C.UTF-8' "$KDV_TMP/pid" "${KDV_TERM:-tmux-256color}"
     for a in "${env_args[@]+"${env_args[@]}"}" "$@"; do printf ' %q' "$a"; done
