@@ -53,8 +53,9 @@ kdv_run() {
     printf 'sh -c '\''echo $$ > "$0"; exec "$@"'\'' %q env TERM=%q LANG=C.UTF-8' "$KDV_TMP/pid" "${KDV_TERM:-tmux-256color}"
     for a in "${env_args[@]+"${env_args[@]}"}" "$@"; do printf ' %q' "$a"; done
     echo
-    printf 'echo $? > %q.part && mv %q.part %q\n' "$KDV_TMP/exit" "$KDV_TMP/exit" "$KDV_TMP/exit"
+    echo 'code=$?'
     printf 'stty -a > %q\n' "$KDV_TMP/stty"
+    printf 'echo $code > %q.part && mv %q.part %q\n' "$KDV_TMP/exit" "$KDV_TMP/exit" "$KDV_TMP/exit"
     echo "PS1='$ ' exec sh -i"
   } > "$KDV_TMP/run.sh"
   kdv_tmux -f /dev/null new-session -d -x 80 -y 25 "sh $KDV_TMP/run.sh"

@@ -51,8 +51,8 @@ TEST(TerminalDisplay, SendsOnlyWhatChanged) {
   EXPECT_GT(first.size(), 1600u);
   EXPECT_NE(first.find("Zeile 21: "), std::string::npos);
 
-  display.Present(FrameOf(v));
-  EXPECT_LE(pty.TakeOutput().size(), 8u);  // nothing changed: at most a cursor move
+  for (int i = 0; i < 3; ++i) display.Present(FrameOf(v));
+  EXPECT_EQ(pty.TakeOutput(), "");  // nothing changed, nothing sent
 
   PutText(v, 40, 12, "X", 0x4F);
   display.Present(FrameOf(v));
