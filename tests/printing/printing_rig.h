@@ -75,7 +75,8 @@ struct PrintingRig {
         services(pc, last_error),
         port(printer_target == "*" ? start / "LPT1.OUT" : printer_target),
         printer(pc, screen, boxes, services, port),
-        control(pc, services, last_error) {
+        conversions(last_error),
+        control(pc, services, conversions) {
     windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });
     pc.console.Start();
     screen.InitColours();
@@ -113,6 +114,7 @@ struct PrintingRig {
   DosServices services;
   PrinterPort port;
   DocumentPrinter printer;
+  Conversions conversions;
   PrinterControl control;
 };
 
