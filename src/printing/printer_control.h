@@ -30,8 +30,8 @@ bool ApplyControlLine(int k, std::string_view line, std::string& entry, Conversi
 
 class PrinterControl {
  public:
-  PrinterControl(Pc& pc, DosServices& services, Conversions& conversions)
-      : pc_(pc), services_(services), conversions_(conversions) {}
+  PrinterControl(Pc& pc, DosServices& services, LastError& last_error)
+      : pc_(pc), services_(services), conversions_(last_error) {}
 
   // Start-up step: built-in values, copied to the working table, then the
   // control file.
@@ -46,7 +46,7 @@ class PrinterControl {
  private:
   Pc& pc_;
   DosServices& services_;
-  Conversions& conversions_;
+  Conversions conversions_;  // TrimRight, on the shared status byte
   PrinterTable built_in_;
   PrinterTable table_;
   std::string control_file_name_ = "STANDARD.DT";

@@ -75,8 +75,7 @@ struct PrintingRig {
         services(pc, last_error),
         port(printer_target == "*" ? start / "LPT1.OUT" : printer_target),
         printer(pc, screen, boxes, services, port),
-        conversions(last_error),
-        control(pc, services, conversions) {
+        control(pc, services, last_error) {
     windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });
     pc.console.Start();
     screen.InitColours();
@@ -114,7 +113,6 @@ struct PrintingRig {
   DosServices services;
   PrinterPort port;
   DocumentPrinter printer;
-  Conversions conversions;
   PrinterControl control;
 };
 
