@@ -2,9 +2,11 @@
 // One emulated PC for one run: video buffer, BIOS, console and run-time,
 // built on the host's display, keys, speaker and clock.
 #include <cstddef>
+#include <string>
 
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/runtime.h"
 #include "platform/video_buffer.h"
@@ -14,6 +16,10 @@ namespace kdv {
 struct PcConfig {
   bool monochrome = false;
   std::size_t heap_limit = kDefaultHeapLimit;
+  // The emulated DOS boots only when a start directory is given: from this
+  // environment (drive mappings, COMSPEC) with that directory as the start.
+  Environment environment;
+  std::string start_directory;
 };
 
 class Pc {
@@ -25,7 +31,12 @@ class Pc {
         clock(clock),
         bios(config.monochrome),
         console(video, bios, display, keys, speaker, clock),
-        runtime(config.heap_limit) {}
+        runtime(config.heap_limit) {
+    if (!config.start_directory.empty()) {
+      const std::string problem = dos.Start(config.environment, config.start_directory);
+      if (!problem.empty()) throw ProgramExit{1, problem};
+    }
+  }
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
@@ -37,6 +48,7 @@ class Pc {
   Bios bios;
   Console console;
   Runtime runtime;
+  Dos dos;
 };
 
 }  // namespace kdv

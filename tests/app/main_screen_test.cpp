@@ -73,7 +73,7 @@ TEST(MainScreen, ClearWorkAreaUsesTheColoursInEffect) {
 }
 
 TEST(MainScreen, MonochromeStartClearsWhiteOnBlackButKeepsTheNormalPair) {
-  ConsoleRig rig(PcConfig{.monochrome = true});
+  ConsoleRig rig(MonoConfig(true));
   rig.h.pc.console.ClrScr();
   rig.screen.SetColours(14, 1, true);
   rig.screen.NormalColours() = {14, 1};

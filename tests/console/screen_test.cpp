@@ -15,7 +15,7 @@ TEST(Screen, ValidateColoursRepairsPairs) {
       {7, 7, 15, 0, false}, {16, 1, 15, 1, false}, {14, 8, 14, 0, false}, {14, 1, 15, 0, true}, {-1, 2, 15, 2, false},
   };
   for (const auto& c : cases) {
-    ConsoleRig rig(PcConfig{.monochrome = c.mono});
+    ConsoleRig rig(MonoConfig(c.mono));
     int t = c.text, b = c.background;
     rig.screen.ValidateColours(t, b);
     EXPECT_EQ(t, c.want_text) << c.text << "/" << c.background;
@@ -28,7 +28,7 @@ TEST(Screen, SetColoursClearsInValidatedColours) {
   colour.screen.SetColours(14, 1, true);
   EXPECT_EQ(colour.h.Attr(1, 1), 0x1E);
   EXPECT_EQ(colour.h.Attr(80, 25), 0x1E);
-  ConsoleRig mono(PcConfig{.monochrome = true});
+  ConsoleRig mono(MonoConfig(true));
   mono.screen.SetColours(14, 1, true);
   EXPECT_EQ(mono.h.Attr(40, 12), 0x0F);
   EXPECT_EQ(mono.screen.NormalColours().text, 15);

@@ -93,7 +93,7 @@ TEST(Windows, TitleLengthLimitIsWidthMinusThree) {
 }
 
 TEST(Windows, MonochromeWindowsAreWhiteOnBlack) {
-  ConsoleRig rig(PcConfig{.monochrome = true});
+  ConsoleRig rig(MonoConfig(true));
   rig.windows.OpenWindow(25, 10, 5, 40, 10, WindowDoubleFrame, 15, 1, "", "");
   EXPECT_EQ(rig.h.Attr(20, 7), 0x0F);
 }
@@ -118,7 +118,7 @@ TEST(Windows, TwentySixthPushIsFatal) {
 }
 
 TEST(Windows, ExhaustedHeapIsFatal) {
-  ConsoleRig rig(PcConfig{.heap_limit = 9000});
+  ConsoleRig rig(HeapConfig(9000));
   rig.windows.PushScreen();
   rig.windows.PushScreen();
   rig.Press(KeyEsc);

@@ -16,6 +16,17 @@ namespace kdv {
 void PushKey(ScriptedKeys& keys, KeyCode code);
 void PushKeys(ScriptedKeys& keys, std::initializer_list<KeyCode> codes);
 
+inline PcConfig MonoConfig(bool monochrome = true) {
+  PcConfig c;
+  c.monochrome = monochrome;
+  return c;
+}
+inline PcConfig HeapConfig(std::size_t limit) {
+  PcConfig c;
+  c.heap_limit = limit;
+  return c;
+}
+
 struct ConsoleRig {
   explicit ConsoleRig(const PcConfig& config = {});
 

@@ -1,0 +1,76 @@
+#include "dos/dos_services.h"
+
+#include <string>
+
+namespace kdv {
+
+std::int32_t DosServices::FreeKilobytes(char drive) {
+  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+  int number = 0;
+  if (drive >= 'A' && drive <= 'Z')
+    number = drive - 'A' + 1;
+  else if (drive != '0')
+    return 0;
+  const std::int64_t bytes = pc_.dos.DiskFree(number);
+  if (bytes < 0) return 0;  // the service answered "invalid drive"
+  return static_cast<std::int32_t>(bytes / 1024);
+}
+
+bool DosServices::HasFreeSpace(char drive, std::int32_t needed_kilobytes) {
+  return FreeKilobytes(drive) >= needed_kilobytes;
+}
+
+bool DosServices::FileExists(std::string_view name) {
+  // An empty name becomes a blank, which names no file.
+  const std::string file = name.empty() ? std::string(1, ' ') : std::string(name.substr(0, kMaxFileName));
+  Runtime& rt = pc_.runtime;
+  const bool checking = rt.IoCheck();
+  rt.SuspendIoCheck();
+  DosFile handle;
+  rt.SetIoResult(pc_.dos.Open(file, kAccessRead, handle), "FileExists");
+  if (checking) rt.ResumeIoCheck();
+  if (rt.TakeIoResult() != 0) return false;
+  rt.SetIoResult(handle.Close(), "FileExists");
+  return true;
+}
+
+std::int16_t DosServices::CountLines(std::string_view name) {
+  const std::string file(name.substr(0, kMaxFileName));
+  if (!FileExists(file)) {
+    last_error_.Set(1);
+    return 0;
+  }
+  Runtime& rt = pc_.runtime;
+  TextFile text;
+  rt.SetIoResult(text.Open(pc_.dos, file), "CountLines");
+  int count = 0;
+  for (;;) {
+    const bool end = text.Eof();
+    rt.SetIoResult(text.TakeError(), "CountLines");
+    if (end) break;
+    rt.SetIoResult(text.SkipLine(), "CountLines");
+    ++count;
+  }
+  rt.SetIoResult(text.Close(), "CountLines");
+  last_error_.Set(0);
+  return static_cast<std::int16_t>(count);
+}
+
+void DosServices::RunCommand(std::string_view command) {
+  const std::string line(command.substr(0, kMaxCommandLine));
+  Console& con = pc_.console;
+  con.GotoXY(20, 10);
+  con.Present();
+  const std::string comspec = pc_.dos.GetEnv("COMSPEC");
+  // The child's bytes go through the console's write rules as they arrive.
+  std::string tail;
+  tail.reserve(3 + line.size());
+  tail.append("/C ").append(line);
+  pc_.dos.Execute(comspec, tail, [&con](std::string_view bytes) {
+    con.Write(bytes);
+    con.Present();
+  });
+  con.Present();
+}
+
+}  // namespace kdv

@@ -1,0 +1,38 @@
+#pragma once
+// The file, disk and command services the rest of the installer uses instead
+// of calling DOS itself: free space, file existence, line count, running one
+// command line through the command interpreter.
+#include <cstdint>
+#include <string_view>
+
+#include "fieldinput/last_error.h"
+#include "platform/pc.h"
+
+namespace kdv {
+
+inline constexpr std::size_t kMaxFileName = 79;
+inline constexpr std::size_t kMaxCommandLine = 255;
+
+class DosServices {
+ public:
+  DosServices(Pc& pc, LastError& last_error) : pc_(pc), last_error_(last_error) {}
+
+  // Free kilobytes of a drive ("A"-"Z" in either case, "0" = current);
+  // 0 for an unusable designation or drive.
+  std::int32_t FreeKilobytes(char drive);
+  bool HasFreeSpace(char drive, std::int32_t needed_kilobytes);
+  // An existing, readable file (opened for reading and closed again).
+  bool FileExists(std::string_view name);
+  // Lines of a text file; 0 and LastError 1 for a missing file, LastError 0
+  // after counting. Read errors end the program through the run-time.
+  std::int16_t CountLines(std::string_view name);
+  // Runs the command through the interpreter named by COMSPEC; its output is
+  // written through the console from (20, 10) of the current window.
+  void RunCommand(std::string_view command);
+
+ private:
+  Pc& pc_;
+  LastError& last_error_;
+};
+
+}  // namespace kdv

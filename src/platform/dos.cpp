@@ -1,0 +1,468 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace kdv {
+namespace {
+
+constexpr int kDosInvalidDrive = 15;
+constexpr int kDosRemoveCurrentDir = 16;
+constexpr int kDosInvalidAccess = 12;
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+bool ParseSize(const std::string& text, std::uint64_t& out) {
+  if (text.empty() || text.size() > 19) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+std::string Join(const std::string& dir, const std::string& name) { return dir == "/" ? "/" + name : dir + "/" + name; }
+
+int OpenErrno(int err) { return err == ENOENT ? kDosFileNotFound : kDosAccessDenied; }
+
+}  // namespace
+
+Environment Dos::HostEnvironment() {
+  Environment env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    env.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  return env;
+}
+
+std::string Dos::HostWorkingDirectory() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+std::string Dos::FindInterpreter() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  const std::string exe(buf, static_cast<std::size_t>(n));
+  const std::string dir = exe.substr(0, exe.rfind('/'));
+  // Beside the installer (build tree, installed bin/), or one level up for
+  // programs that live in a subfolder of the build tree.
+  for (const std::string& candidate : {dir + "/" + kInterpreterName, dir + "/../" + kInterpreterName,
+                                       dir + "/../bin/" + kInterpreterName}) {
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      char real[PATH_MAX];
+      if (realpath(candidate.c_str(), real) != nullptr) return real;
+    }
+  }
+  return {};
+}
+
+std::string Dos::Start(const Environment& environment, const std::string& start_directory) {
+  environment_ = environment;
+  auto get = [&](const std::string& key) -> std::string {
+    const auto it = environment_.find(key);
+    return it == environment_.end() ? std::string() : it->second;
+  };
+  for (int d = 0; d < kDosDrives; ++d) {
+    const std::string var = std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d);
+    const std::string root = get(var);
+    const std::string size_text = get(var + "_SIZE");
+    std::optional<std::uint64_t> size;
+    if (!size_text.empty()) {
+      std::uint64_t v = 0;
+      if (!ParseSize(size_text, v)) return var + "_SIZE=" + size_text + ": keine Byte-Anzahl";
+      size = v;
+    }
+    if (!root.empty()) drives_.Map(d, root, size);
+  }
+  if (!drives_.Mapped(2)) {
+    std::string base = get("XDG_DATA_HOME");
+    if (base.empty() && !get("HOME").empty()) base = get("HOME") + "/.local/share";
+    if (!base.empty()) {
+      const std::string c = base + "/kormeldavinte/C";
+      std::error_code ec;
+      std::filesystem::create_directories(c, ec);
+      drives_.Map(2, c);
+    }
+  }
+  // The start directory: on the deepest drive that holds it, else A:.
+  char real[PATH_MAX];
+  const std::string start = realpath(start_directory.c_str(), real) != nullptr ? real : start_directory;
+  int best = -1;
+  DosPath best_path;
+  for (int d = 0; d < kDosDrives; ++d) {
+    DosPath p;
+    if (drives_.Ready(d) && drives_.DosPathOf(d, start, p) &&
+        (best < 0 || drives_.drive(d).root.size() > drives_.drive(best).root.size())) {
+      best = d;
+      best_path = p;
+    }
+  }
+  if (best < 0) {
+    if (drives_.Mapped(0))
+      return "Das Startverzeichnis " + start + " liegt auf keinem Laufwerk; bitte KORMELDAVINTE_DRIVE_" +
+             "<Buchstabe>=" + start + " setzen.";
+    if (!drives_.Map(0, start)) return "Das Startverzeichnis " + start + " ist nicht lesbar.";
+    best = 0;
+    best_path = DosPath{0, {}};
+  }
+  current_drive_ = best;
+  cwd_[best] = best_path.names;
+  // Children see the same drives: the mapping goes into the environment.
+  for (int d = 0; d < kDosDrives; ++d)
+    if (drives_.Mapped(d))
+      environment_[std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d)] = drives_.drive(d).root;
+  if (environment_.find("COMSPEC") == environment_.end()) {
+    const std::string interpreter = FindInterpreter();
+    if (!interpreter.empty()) environment_["COMSPEC"] = interpreter;
+  }
+  return {};
+}
+
+int Dos::SetCurrentDrive(int drive) {
+  if (!drives_.Mapped(drive)) return kDosInvalidDrive;
+  if (!drives_.Ready(drive)) return kDosDriveNotReady;
+  current_drive_ = drive;
+  return kDosOk;
+}
+
+std::string Dos::CurrentDirectory(int number) const {
+  const int drive = number == 0 ? current_drive_ : number - 1;
+  if (drive < 0 || drive >= kDosDrives) return {};
+  return DosPath{drive, cwd_[drive]}.Text();
+}
+
+int Dos::Canonicalize(std::string_view text, DosPath& out, bool last_wildcards) const {
+  const PathParse parse = SplitDosPath(text);
+  const int drive = parse.has_drive ? parse.drive : current_drive_;
+  return ResolveDosPath(parse, drive, cwd_[drive], out, last_wildcards);
+}
+
+std::string Dos::FullPath(std::string_view name) const {
+  DosPath p;
+  return Canonicalize(name, p) == kDosOk ? p.Text() : std::string();
+}
+
+int Dos::ChangeDirectory(std::string_view text) {
+  DosPath p;
+  if (const int rc = Canonicalize(text, p); rc != kDosOk) return kDosPathNotFound;
+  std::string host;
+  if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  cwd_[p.drive] = p.names;
+  return kDosOk;
+}
+
+std::int64_t Dos::DiskFree(int number) {
+  const int drive = number == 0 ? current_drive_ : number - 1;
+  if (number < 0 || drive < 0 || drive >= kDosDrives) return -1;
+  const std::int64_t free = drives_.FreeBytes(drive);
+  return free < 0 ? -1 : std::min(free, kDosMaxFreeBytes);
+}
+
+int Dos::ResolveParent(const DosPath& path, std::string& host_dir) {
+  return drives_.ResolveDirectory(path, static_cast<int>(path.names.size()) - 1, host_dir);
+}
+
+int Dos::Stat(const DosPath& path, HostEntry& out) {
+  std::string dir;
+  if (path.names.empty()) {
+    if (const int rc = drives_.ResolveDirectory(path, 0, dir); rc != kDosOk) return rc;
+    out = HostEntry{};
+    out.host_path = dir;
+    out.is_dir = true;
+    return kDosOk;
+  }
+  if (const int rc = ResolveParent(path, dir); rc != kDosOk) return rc;
+  return drives_.Lookup(path.drive, dir, path.names.back(), out);
+}
+
+int Dos::Stat(std::string_view name, DosDirEntry& out) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  HostEntry e;
+  if (const int rc = Stat(p, e); rc != kDosOk) return rc;
+  out = DosDirEntry{p.names.empty() ? std::string() : p.names.back(), e.is_dir, e.read_only, e.size, e.mtime.tv_sec};
+  return kDosOk;
+}
+
+int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
+  if (mode < kAccessRead || mode > kAccessReadWrite) return kDosInvalidAccess;
+  if (p.names.empty()) return kDosAccessDenied;
+  HostEntry e;
+  if (const int rc = Stat(p, e); rc != kDosOk) return rc;
+  if (e.is_dir) return kDosAccessDenied;
+  if (mode != kAccessRead && e.read_only) return kDosAccessDenied;
+  const int flags = (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOFOLLOW |
+                    O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  const int fd = ::open(e.host_path.c_str(), flags);
+  if (fd < 0) return OpenErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kDosFileNotFound;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file = DosFile();
+  file.fd_ = fd;
+  file.mode_ = mode;
+  file.drive_ = p.drive;
+  file.dos_ = this;
+  return kDosOk;
+}
+
+int Dos::Open(std::string_view name, int mode, DosFile& file) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  return OpenResolved(p, mode, file);
+}
+
+int Dos::Create(std::string_view name, DosFile& file) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  if (p.names.empty()) return kDosAccessDenied;
+  std::string dir;
+  if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
+  HostEntry e;
+  int fd = -1;
+  if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) {
+    if (e.is_dir || e.read_only) return kDosAccessDenied;
+    fd = ::open(e.host_path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
+  } else {
+    const std::string host = Join(dir, DriveTable::HostNameFor(p.names.back()));
+    fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return kDosAccessDenied;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file = DosFile();
+  file.fd_ = fd;
+  file.mode_ = kAccessReadWrite;
+  file.drive_ = p.drive;
+  file.dos_ = this;
+  return kDosOk;
+}
+
+int Dos::Delete(std::string_view name) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  HostEntry e;
+  if (const int rc = Stat(p, e); rc != kDosOk) return rc;
+  if (e.is_dir || e.read_only) return kDosAccessDenied;
+  // A link inside the drive is removed itself, never its target.
+  const std::string host = e.entry_path;
+  if (::unlink(host.c_str()) != 0) return OpenErrno(errno);
+  drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
+  return kDosOk;
+}
+
+int Dos::MakeDirectory(std::string_view name) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
+  if (p.names.empty()) return kDosAccessDenied;
+  std::string dir;
+  if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
+  HostEntry e;
+  if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
+  if (::mkdir(Join(dir, DriveTable::HostNameFor(p.names.back())).c_str(), 0777) != 0) return kDosAccessDenied;
+  return kDosOk;
+}
+
+int Dos::RemoveDirectory(std::string_view name) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
+  if (p.names.empty()) return kDosAccessDenied;
+  HostEntry e;
+  if (Stat(p, e) != kDosOk || !e.is_dir) return kDosPathNotFound;
+  const auto& cwd = cwd_[p.drive];
+  if (cwd.size() >= p.names.size() && std::equal(p.names.begin(), p.names.end(), cwd.begin()))
+    return kDosRemoveCurrentDir;
+  // Never remove through a link: the entry itself must be the directory.
+  struct stat st;
+  if (lstat(e.entry_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  if (::rmdir(e.entry_path.c_str()) != 0) return kDosAccessDenied;
+  return kDosOk;
+}
+
+int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style) {
+  out.clear();
+  DosPath p;
+  if (const int rc = Canonicalize(pattern, p, true); rc != kDosOk) return rc;
+  std::string form = PatternForm("*.*");
+  if (!p.names.empty()) {
+    form = PatternForm(p.names.back(), dir_style);
+    p.names.pop_back();
+  }
+  std::string host;
+  if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  dir = p;
+  for (const HostEntry& e : drives_.List(p.drive, host))
+    if (MatchesPattern(e.dos_name, form))
+      out.push_back(DosDirEntry{e.dos_name, e.is_dir, e.read_only, e.size, e.mtime.tv_sec});
+  return kDosOk;
+}
+
+namespace {
+// Copies `length` bytes with the fastest means the host offers. Returns the
+// bytes copied; errno tells why it stopped short.
+std::uint64_t CopyBytes(int in, int out, std::uint64_t length) {
+  std::uint64_t done = 0;
+  bool range = true, send = true;
+  std::vector<char> buf;
+  while (done < length) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1u << 30));
+    ssize_t n = -1;
+    if (range) {
+      n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        range = false;
+        continue;
+      }
+    } else if (send) {
+      n = ::sendfile(out, in, nullptr, chunk);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+        send = false;
+        continue;
+      }
+    } else {
+      buf.resize(1 << 20);
+      n = ::read(in, buf.data(), std::min(chunk, buf.size()));
+      if (n > 0) {
+        std::size_t w = 0;
+        while (w < static_cast<std::size_t>(n)) {
+          const ssize_t k = ::write(out, buf.data() + w, static_cast<std::size_t>(n) - w);
+          if (k < 0) {
+            if (errno == EINTR) continue;
+            return done + w;
+          }
+          w += static_cast<std::size_t>(k);
+        }
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done;
+    }
+    if (n == 0) break;  // the source ended early
+    done += static_cast<std::uint64_t>(n);
+  }
+  return done;
+}
+}  // namespace
+
+int Dos::CopyFile(const DosPath& source, const DosPath& target) {
+  HostEntry src;
+  if (const int rc = Stat(source, src); rc != kDosOk) return rc;
+  if (src.is_dir) return kDosAccessDenied;
+  if (target.names.empty()) return kDosAccessDenied;
+  std::string dir;
+  if (const int rc = ResolveParent(target, dir); rc != kDosOk) return rc;
+  HostEntry old;
+  const bool exists = drives_.Lookup(target.drive, dir, target.names.back(), old) == kDosOk;
+  if (exists) {
+    if (old.is_dir || old.read_only) return kDosAccessDenied;
+    struct stat a, b;
+    if (stat(src.host_path.c_str(), &a) == 0 && stat(old.host_path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+      return kDosAccessDenied;  // a file cannot be copied onto itself
+  }
+  const int in = ::open(src.host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) return OpenErrno(errno);
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return kDosFileNotFound;
+  }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  const std::string host = exists ? old.host_path : Join(dir, DriveTable::HostNameFor(target.names.back()));
+  const int out = ::open(host.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
+  if (out < 0) {
+    ::close(in);
+    return kDosAccessDenied;
+  }
+  if (exists) drives_.AddUsed(target.drive, -static_cast<std::int64_t>(old.size));
+  const auto length = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t allowed = length;
+  if (drives_.drive(target.drive).size) {
+    const std::int64_t free = std::max<std::int64_t>(0, drives_.FreeBytes(target.drive));
+    allowed = std::min<std::uint64_t>(length, static_cast<std::uint64_t>(free));
+  }
+  const std::uint64_t copied = CopyBytes(in, out, allowed);
+  ::close(in);
+  bool ok = copied == length;
+  if (ok) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ::futimens(out, times);
+  }
+  if (::close(out) != 0) ok = false;
+  if (!ok) {
+    ::unlink(host.c_str());  // no partial file stays behind
+    return kDosWriteFault;
+  }
+  drives_.AddUsed(target.drive, static_cast<std::int64_t>(length));
+  return kDosOk;
+}
+
+std::string Dos::GetEnv(std::string_view name) const {
+  const auto it = environment_.find(Upper(name));
+  return it == environment_.end() ? std::string() : it->second;
+}
+
+bool Dos::SaveState(const std::string& host_path) const {
+  std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << static_cast<char>('A' + current_drive_) << ":\n";
+  for (int d = 0; d < kDosDrives; ++d)
+    if (drives_.Mapped(d)) out << DosPath{d, cwd_[d]}.Text() << '\n';
+  return static_cast<bool>(out.flush());
+}
+
+bool Dos::LoadState(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  int drive = -1;
+  if (std::getline(in, line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z')
+    drive = line[0] - 'A';
+  // Every directory is checked again: the file comes from another program.
+  while (std::getline(in, line)) {
+    const PathParse parse = SplitDosPath(line);
+    if (!parse.has_drive || parse.bad_drive || !parse.absolute) continue;
+    DosPath p;
+    std::string host;
+    if (ResolveDosPath(parse, parse.drive, {}, p) == kDosOk && drives_.ResolveDirectory(p, -1, host) == kDosOk)
+      cwd_[p.drive] = p.names;
+  }
+  if (drive >= 0 && drives_.Ready(drive)) current_drive_ = drive;
+  return true;
+}
+
+}  // namespace kdv

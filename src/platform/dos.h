@@ -1,0 +1,117 @@
+#pragma once
+// The emulated DOS: drives mapped to host directories, one current drive and
+// one current directory per drive for the whole system, 8.3 paths, files,
+// free space, the environment and program execution with the DOS state
+// handed to the child and taken back after it. Usable without a console.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_drives.h"
+#include "platform/dos_files.h"
+#include "platform/dos_path.h"
+
+namespace kdv {
+
+using Environment = std::map<std::string, std::string>;
+
+// The environment variable through which a child finds the state file.
+inline constexpr const char* kDosStateVariable = "KORMELDAVINTE_STATE";
+inline constexpr const char* kInterpreterName = "kormeldavinte-command";
+
+// A directory entry as a search reports it.
+struct DosDirEntry {
+  std::string name;  // DOS name
+  bool is_dir = false;
+  bool read_only = false;
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // seconds since the epoch
+};
+
+class Dos {
+ public:
+  Dos() = default;
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // Boot: drives from KORMELDAVINTE_DRIVE_<L> (and _SIZE), the default C:,
+  // the start directory as the current drive and directory (or mapped as A:),
+  // COMSPEC. Returns an empty text, or the one-line reason start-up fails.
+  std::string Start(const Environment& environment, const std::string& start_directory);
+  // The host's environment and working directory, for the program entries.
+  static Environment HostEnvironment();
+  static std::string HostWorkingDirectory();
+  // Where the bundled interpreter lies (beside this executable), or "".
+  static std::string FindInterpreter();
+
+  DriveTable& drives() { return drives_; }
+
+  // Current drive 0 = A:; SetCurrentDrive fails (15) for an unusable drive.
+  int CurrentDrive() const { return current_drive_; }
+  int SetCurrentDrive(int drive);
+  // Current directory of a drive by DOS number (0 = current, 1 = A:, ...):
+  // "C:\WQZ7"; empty for an invalid number.
+  std::string CurrentDirectory(int dos_drive_number = 0) const;
+  const std::vector<std::string>& CurrentNames(int drive) const { return cwd_[drive]; }
+  // CD: the named directory (on its drive) becomes that drive's current one.
+  int ChangeDirectory(std::string_view path);
+
+  // The canonical full path of a DOS name. Returns 0 or the DOS error.
+  int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
+  // File-name expansion: the full path of a name as text (no existence test).
+  std::string FullPath(std::string_view name) const;
+
+  // Free bytes of a drive by DOS number (0 = current), capped at what DOS can
+  // report; -1 (all bits set) for an invalid or not ready drive.
+  std::int64_t DiskFree(int dos_drive_number);
+
+  // Files.
+  int Open(std::string_view name, int access_mode, DosFile& file);
+  int Create(std::string_view name, DosFile& file);  // truncates an existing file
+  int Delete(std::string_view name);
+  int MakeDirectory(std::string_view name);
+  int RemoveDirectory(std::string_view name);
+  // The entry a path names (file or directory): 0, 2 or 3.
+  int Stat(std::string_view name, DosDirEntry& out);
+  int Stat(const DosPath& path, HostEntry& out);
+  // Entries of a directory matching the last name of `pattern` (wildcards
+  // allowed); `dir_style` as PatternForm. The directory is given in `dir`.
+  int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
+  // Copies one file (host-fast), keeping its modification time; a target
+  // that would not fit is removed again and the answer is 101.
+  int CopyFile(const DosPath& source, const DosPath& target);
+
+  // Environment: lookup by upper-cased name ("" when absent).
+  std::string GetEnv(std::string_view name) const;
+  void SetEnv(const std::string& name, const std::string& value) { environment_[name] = value; }
+  const Environment& environment() const { return environment_; }
+
+  // Runs a host program with one argument, the command tail, and waits for
+  // it. The child inherits the environment and the DOS state; its changes to
+  // the current drive and directories stay in force. Its standard input is
+  // empty; its output (stdout and stderr) goes to `output` as it arrives.
+  // Returns 0, or 2 when the program cannot be started; `exit_code` gets the
+  // child's exit code.
+  using OutputSink = std::function<void(std::string_view bytes)>;
+  int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
+              int* exit_code = nullptr);
+
+  // The state hand-off: current drive and directories in a small text file.
+  bool SaveState(const std::string& host_path) const;
+  bool LoadState(const std::string& host_path);
+
+ private:
+  friend class DosFile;
+  int ResolveParent(const DosPath& path, std::string& host_dir);
+  int OpenResolved(const DosPath& path, int access_mode, DosFile& file);
+
+  DriveTable drives_;
+  Environment environment_;
+  int current_drive_ = 2;
+  std::vector<std::string> cwd_[kDosDrives];
+};
+
+}  // namespace kdv

@@ -1,0 +1,271 @@
+#include "platform/dos_drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "platform/cp437.h"
+
+namespace kdv {
+namespace {
+
+bool SameTime(const std::timespec& a, const std::timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The code page 437 form of a host name, when it has one that converts back
+// to exactly the same host bytes.
+std::optional<std::string> Cp437Form(const std::string& host) {
+  bool ascii = true;
+  for (char c : host) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return host;
+  std::string form = Utf8ToCp437(host);
+  if (Cp437ToUtf8(form) != host) return std::nullopt;
+  return form;
+}
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (realpath(path.c_str(), buf) == nullptr) return std::nullopt;
+  return std::string(buf);
+}
+
+std::string AliasBasis(std::string_view part) {
+  std::string out;
+  for (char c : part) {
+    if (c == ' ' || c == '.') continue;
+    c = DosUpper(c);
+    out += IsDosNameChar(c) ? c : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
+  const std::size_t n = hosts.size();
+  std::vector<std::string> out(n);
+  std::vector<std::optional<std::string>> forms(n);
+  std::set<std::string> taken;
+  for (std::size_t i = 0; i < n; ++i) forms[i] = Cp437Form(hosts[i]);
+  // Names that are valid upper-case 8.3 names as they stand.
+  for (std::size_t i = 0; i < n; ++i)
+    if (forms[i] && IsCanonicalName(*forms[i]) && taken.insert(*forms[i]).second) out[i] = *forms[i];
+  // Names whose upper-case form is a valid name nobody claimed.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!out[i].empty() || !forms[i]) continue;
+    const std::string upper = DosUpper(*forms[i]);
+    if (IsCanonicalName(upper) && taken.insert(upper).second) out[i] = upper;
+  }
+  // Aliases for the rest, in host byte order.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!out[i].empty()) continue;
+    std::string source = forms[i] ? *forms[i] : hosts[i];
+    if (!forms[i])
+      for (char& c : source)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+    const std::size_t dot = source.rfind('.');
+    std::string base = AliasBasis(dot == std::string::npos || dot == 0 ? source : source.substr(0, dot));
+    std::string ext = dot == std::string::npos || dot == 0 ? std::string() : AliasBasis(source.substr(dot + 1));
+    if (base.empty()) base = "_";
+    ext = ext.substr(0, 3);
+    for (unsigned number = 1;; ++number) {
+      const std::string suffix = "~" + std::to_string(number);
+      std::string alias = base.substr(0, 8 - suffix.size()) + suffix;
+      if (!ext.empty()) alias += "." + ext;
+      if (taken.insert(alias).second) {
+        out[i] = alias;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool DriveTable::Map(int d, const std::string& host_root, std::optional<std::uint64_t> size) {
+  if (d < 0 || d >= kDosDrives) return false;
+  const auto root = ResolvedPath(host_root);
+  drives_[d] = Drive{};
+  used_[d].reset();
+  if (!root) {
+    // A mapping whose directory is missing: the drive exists but is not ready.
+    drives_[d].mapped = true;
+    drives_[d].root = host_root;
+    drives_[d].size = size;
+    return false;
+  }
+  drives_[d] = Drive{true, *root, size};
+  return true;
+}
+
+void DriveTable::Unmap(int d) {
+  if (d >= 0 && d < kDosDrives) drives_[d] = Drive{};
+}
+
+bool DriveTable::Ready(int d) const {
+  if (!Mapped(d)) return false;
+  struct stat st;
+  return stat(drives_[d].root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DriveTable::Inside(int d, const std::string& resolved) const {
+  if (!Mapped(d)) return false;
+  const std::string& root = drives_[d].root;
+  if (resolved == root) return true;
+  if (root == "/") return !resolved.empty() && resolved[0] == '/';
+  return resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 && resolved[root.size()] == '/';
+}
+
+std::string DriveTable::HostNameFor(const std::string& dos_name) { return Cp437ToUtf8(dos_name); }
+
+const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
+  static const Listing kEmpty;
+  struct stat st;
+  if (stat(host_dir.c_str(), &st) != 0) return kEmpty;
+  auto it = listings_.find(host_dir);
+  if (it != listings_.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+      SameTime(it->second.mtime, st.st_mtim))
+    return it->second;
+  DIR* dir = opendir(host_dir.c_str());
+  if (dir == nullptr) return kEmpty;
+  std::vector<std::string> hosts;
+  while (const dirent* e = readdir(dir))
+    if (e->d_name[0] != '.') hosts.emplace_back(e->d_name);
+  closedir(dir);
+  std::sort(hosts.begin(), hosts.end());
+  const std::vector<std::string> dos = AssignDosNames(hosts);
+  Listing l;
+  l.dev = st.st_dev;
+  l.ino = st.st_ino;
+  l.mtime = st.st_mtim;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    l.names.emplace_back(dos[i], hosts[i]);
+    l.by_dos.emplace(dos[i], hosts[i]);
+  }
+  return listings_[host_dir] = std::move(l);
+}
+
+int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string& host_name,
+                          const std::string& dos_name, HostEntry& out) {
+  std::string full = host_dir == "/" ? "/" + host_name : host_dir + "/" + host_name;
+  out.entry_path = full;
+  struct stat st;
+  if (lstat(full.c_str(), &st) != 0) return kDosFileNotFound;
+  if (S_ISLNK(st.st_mode)) {
+    // A link counts only when it stays inside the drive.
+    const auto target = ResolvedPath(full);
+    if (!target || !Inside(d, *target) || stat(target->c_str(), &st) != 0) return kDosFileNotFound;
+    full = *target;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kDosFileNotFound;
+  out.dos_name = dos_name;
+  out.host_path = std::move(full);
+  out.is_dir = S_ISDIR(st.st_mode);
+  out.read_only = (st.st_mode & S_IWUSR) == 0;
+  out.size = out.is_dir ? 0 : static_cast<std::uint64_t>(st.st_size);
+  out.mtime = st.st_mtim;
+  return kDosOk;
+}
+
+int DriveTable::Lookup(int d, const std::string& host_dir, const std::string& dos_name, HostEntry& out) {
+  // A host entry spelled exactly as the DOS name owns that name.
+  const std::string direct = HostNameFor(dos_name);
+  struct stat st;
+  const std::string full = host_dir == "/" ? "/" + direct : host_dir + "/" + direct;
+  if (lstat(full.c_str(), &st) == 0) return StatEntry(d, host_dir, direct, dos_name, out);
+  const Listing& l = NamesOf(host_dir);
+  const auto it = l.by_dos.find(dos_name);
+  if (it == l.by_dos.end()) return kDosFileNotFound;
+  return StatEntry(d, host_dir, it->second, dos_name, out);
+}
+
+std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir) {
+  std::vector<HostEntry> out;
+  const auto names = NamesOf(host_dir).names;  // a copy: StatEntry may not touch it, but stay safe
+  for (const auto& [dos, host] : names) {
+    HostEntry e;
+    if (StatEntry(d, host_dir, host, dos, e) == kDosOk) out.push_back(std::move(e));
+  }
+  return out;
+}
+
+int DriveTable::ResolveDirectory(const DosPath& path, int count, std::string& host_dir) {
+  const int d = path.drive;
+  if (!Mapped(d)) return kDosPathNotFound;
+  if (!Ready(d)) return kDosDriveNotReady;
+  const std::size_t n = count < 0 ? path.names.size() : static_cast<std::size_t>(count);
+  std::string dir = drives_[d].root;
+  for (std::size_t i = 0; i < n && i < path.names.size(); ++i) {
+    HostEntry e;
+    if (Lookup(d, dir, path.names[i], e) != kDosOk || !e.is_dir) return kDosPathNotFound;
+    dir = e.host_path;
+  }
+  host_dir = std::move(dir);
+  return kDosOk;
+}
+
+bool DriveTable::DosPathOf(int d, const std::string& host_dir, DosPath& out) {
+  if (!Inside(d, host_dir)) return false;
+  const std::string& root = drives_[d].root;
+  DosPath p;
+  p.drive = d;
+  std::string rest = host_dir.substr(root.size());
+  std::string dir = root;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    const std::size_t j = rest.find('/', i);
+    const std::size_t end = j == std::string::npos ? rest.size() : j;
+    if (end > i) {
+      const std::string comp = rest.substr(i, end - i);
+      const Listing& l = NamesOf(dir);
+      const auto it = std::find_if(l.names.begin(), l.names.end(), [&](const auto& e) { return e.second == comp; });
+      if (it == l.names.end()) return false;  // hidden
+      p.names.push_back(it->first);
+      dir = dir == "/" ? "/" + comp : dir + "/" + comp;
+    }
+    i = end + 1;
+  }
+  out = std::move(p);
+  return true;
+}
+
+std::int64_t DriveTable::FreeBytes(int d) {
+  if (!Ready(d)) return -1;
+  struct statvfs vfs;
+  if (statvfs(drives_[d].root.c_str(), &vfs) != 0) return -1;
+  const auto host_free = static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+  if (!drives_[d].size) return host_free;
+  if (!used_[d]) {
+    std::uint64_t used = 0;
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator it(drives_[d].root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      if (it->is_regular_file(e2) && !it->is_symlink(e2)) used += it->file_size(e2);
+    }
+    used_[d] = used;
+  }
+  const std::int64_t size = static_cast<std::int64_t>(*drives_[d].size);
+  const std::int64_t used = static_cast<std::int64_t>(*used_[d]);
+  return std::min(std::max<std::int64_t>(0, size - used), host_free);
+}
+
+void DriveTable::AddUsed(int d, std::int64_t delta) {
+  if (d < 0 || d >= kDosDrives || !used_[d]) return;
+  const std::int64_t v = static_cast<std::int64_t>(*used_[d]) + delta;
+  used_[d] = static_cast<std::uint64_t>(std::max<std::int64_t>(0, v));
+}
+
+void DriveTable::Invalidate() {
+  listings_.clear();
+  for (auto& u : used_) u.reset();
+}
+
+}  // namespace kdv

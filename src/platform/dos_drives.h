@@ -1,0 +1,91 @@
+#pragma once
+// The host side of the emulated DOS: drives A: to Z: mapped to host
+// directories, the DOS names (direct or alias) of host entries, containment
+// below each drive's directory, and free space with an optional medium size.
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+namespace kdv {
+
+// One visible entry of a host directory, under its DOS name.
+struct HostEntry {
+  std::string dos_name;
+  std::string host_path;   // fully resolved host path, inside the drive
+  std::string entry_path;  // the entry itself (differs from host_path for a link)
+  bool is_dir = false;
+  bool read_only = false;  // owner-write permission missing
+  std::uint64_t size = 0;
+  std::timespec mtime{};
+};
+
+// The largest free space the DOS service can report: 65,535 clusters of 32 KB.
+inline constexpr std::int64_t kDosMaxFreeBytes = 2147450880;
+
+class DriveTable {
+ public:
+  struct Drive {
+    bool mapped = false;
+    std::string root;  // resolved host path
+    std::optional<std::uint64_t> size;
+  };
+
+  // Maps a drive; the root is resolved now. False when it cannot be resolved.
+  bool Map(int drive, const std::string& host_root, std::optional<std::uint64_t> size = {});
+  void Unmap(int drive);
+  const Drive& drive(int d) const { return drives_[d]; }
+  bool Mapped(int d) const { return d >= 0 && d < kDosDrives && drives_[d].mapped; }
+  // Mapped and its directory is there.
+  bool Ready(int d) const;
+
+  // Host directory of the first `count` names of `path` (all when count < 0):
+  // 0, 3 (path not found) or 152 (drive not ready).
+  int ResolveDirectory(const DosPath& path, int count, std::string& host_dir);
+  // The entry named `dos_name` in a resolved host directory: 0 or 2.
+  int Lookup(int drive, const std::string& host_dir, const std::string& dos_name, HostEntry& out);
+  // Every visible entry of a resolved host directory, in the byte order of
+  // the host names.
+  std::vector<HostEntry> List(int drive, const std::string& host_dir);
+  // The host name under which DOS creates `dos_name`.
+  static std::string HostNameFor(const std::string& dos_name);
+  // The DOS path of a host directory inside a drive (false if it is outside
+  // or hidden).
+  bool DosPathOf(int drive, const std::string& host_dir, DosPath& out);
+
+  bool Inside(int drive, const std::string& resolved) const;
+
+  // Free bytes as the medium has them (-1 when not ready), not capped.
+  std::int64_t FreeBytes(int drive);
+  // Bookkeeping of a sized drive: bytes added (or removed) through DOS.
+  void AddUsed(int drive, std::int64_t delta);
+  // Forget cached listings and usage (after a child process ran).
+  void Invalidate();
+
+ private:
+  struct Listing {
+    std::uint64_t dev = 0, ino = 0;
+    std::timespec mtime{};
+    std::vector<std::pair<std::string, std::string>> names;  // (dos, host), host byte order
+    std::map<std::string, std::string> by_dos;
+  };
+  const Listing& NamesOf(const std::string& host_dir);
+  int StatEntry(int drive, const std::string& host_dir, const std::string& host_name, const std::string& dos_name,
+                HostEntry& out);
+
+  Drive drives_[kDosDrives];
+  std::map<std::string, Listing> listings_;
+  std::optional<std::uint64_t> used_[kDosDrives];
+};
+
+// The DOS names of a directory's host names (hidden "." names already left
+// out), in the same order: valid upper-case 8.3 names stand for themselves,
+// an upper-case form claims its name when no exact owner has it, the rest get
+// NAME~N.EXT aliases numbered in host byte order.
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted_host_names);
+
+}  // namespace kdv

@@ -1,0 +1,185 @@
+#include "platform/dos_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos.h"
+
+namespace kdv {
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    mode_ = other.mode_;
+    drive_ = other.drive_;
+    dos_ = other.dos_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int DosFile::Read(void* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return kDosNotOpen;
+  if (mode_ == kAccessWrite) return kDosAccessDenied;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return kDosOk;
+    }
+    if (errno != EINTR) return kDosReadFault;
+  }
+}
+
+int DosFile::Write(const void* buffer, std::size_t size) {
+  if (fd_ < 0) return kDosNotOpen;
+  if (mode_ == kAccessRead) return kDosAccessDenied;
+  std::size_t allowed = size;
+  std::int64_t growth = 0;
+  bool full = false;
+  if (dos_ != nullptr && dos_->drives_.Mapped(drive_) && dos_->drives_.drive(drive_).size) {
+    // A sized medium: the file may grow only by the free space left.
+    struct stat st;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (::fstat(fd_, &st) != 0 || at < 0) return kDosWriteFault;
+    const std::int64_t end = static_cast<std::int64_t>(at) + static_cast<std::int64_t>(size);
+    growth = std::max<std::int64_t>(0, end - st.st_size);
+    const std::int64_t free = std::max<std::int64_t>(0, dos_->drives_.FreeBytes(drive_));
+    if (growth > free) {
+      allowed = size - static_cast<std::size_t>(growth - free);
+      growth = free;
+      full = true;
+    }
+  }
+  const char* p = static_cast<const char*>(buffer);
+  std::size_t left = allowed;
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return kDosWriteFault;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (dos_ != nullptr) dos_->drives_.AddUsed(drive_, growth);
+  return full ? kDosWriteFault : kDosOk;
+}
+
+int DosFile::Close() {
+  if (fd_ < 0) return kDosNotOpen;
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  return rc == 0 ? kDosOk : kDosWriteFault;
+}
+
+// ---------------------------------------------------------------- text files
+
+namespace {
+constexpr std::size_t kTextBuffer = 64 * 1024;
+constexpr char kCtrlZ = 26;
+}  // namespace
+
+int TextFile::Open(Dos& dos, std::string_view name) {
+  if (file_.IsOpen()) file_.Close();
+  const int rc = dos.Open(name, kAccessRead, file_);
+  buffer_.resize(kTextBuffer);
+  pos_ = end_ = ctrl_z_ = 0;
+  at_physical_end_ = stopped_ = false;
+  error_ = 0;
+  return rc;
+}
+
+int TextFile::Fill() {
+  if (pos_ < end_ || at_physical_end_) return kDosOk;
+  std::size_t got = 0;
+  const int rc = file_.Read(buffer_.data(), buffer_.size(), got);
+  if (rc != kDosOk) return rc;
+  pos_ = 0;
+  end_ = got;
+  if (got == 0) at_physical_end_ = true;
+  const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
+  ctrl_z_ = z == nullptr ? end_ : static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+  return kDosOk;
+}
+
+bool TextFile::Eof() {
+  if (!file_.IsOpen()) {
+    error_ = kDosNotOpen;
+    return true;
+  }
+  if (stopped_) return true;
+  if (pos_ >= end_) {
+    const int rc = Fill();
+    if (rc != kDosOk) {
+      error_ = rc;
+      return true;
+    }
+    if (pos_ >= end_) return true;
+  }
+  if (pos_ == ctrl_z_) {
+    stopped_ = true;
+    return true;
+  }
+  return false;
+}
+
+int TextFile::LineEnd() {
+  if (Eof()) return TakeError();
+  if (buffer_[pos_] == '\r') {
+    ++pos_;
+    if (!Eof() && buffer_[pos_] == '\n') ++pos_;
+  }
+  return TakeError();
+}
+
+int TextFile::ReadLine(std::string& out, std::size_t max) {
+  out.clear();
+  while (!Eof()) {
+    const char* start = buffer_.data() + pos_;
+    const std::size_t limit = ctrl_z_ - pos_;  // bytes before a Ctrl-Z or the buffer's end
+    const void* cr = std::memchr(start, '\r', limit);
+    const std::size_t len = cr == nullptr ? limit : static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    if (out.size() < max) out.append(start, std::min(len, max - out.size()));
+    pos_ += len;
+    if (cr != nullptr) break;
+  }
+  if (const int e = TakeError(); e != kDosOk) return e;
+  return LineEnd();
+}
+
+int TextFile::SkipLine() {
+  while (!Eof()) {
+    const char* start = buffer_.data() + pos_;
+    const std::size_t limit = ctrl_z_ - pos_;
+    const void* cr = std::memchr(start, '\r', limit);
+    if (cr != nullptr) {
+      pos_ += static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      break;
+    }
+    pos_ += limit;
+  }
+  if (const int e = TakeError(); e != kDosOk) return e;
+  return LineEnd();
+}
+
+int TextFile::Close() {
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  return file_.Close();
+}
+
+}  // namespace kdv

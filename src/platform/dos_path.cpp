@@ -1,0 +1,140 @@
+#include "platform/dos_path.h"
+
+#include <cstring>
+
+namespace kdv {
+
+std::string DosPath::Text() const {
+  std::string s;
+  s += static_cast<char>('A' + drive);
+  s += ":\\";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) s += '\\';
+    s += names[i];
+  }
+  return s;
+}
+
+char DosUpper(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  switch (u) {
+    case 0x84: return static_cast<char>(0x8E);  // ä
+    case 0x94: return static_cast<char>(0x99);  // ö
+    case 0x81: return static_cast<char>(0x9A);  // ü
+    default: return c;
+  }
+}
+
+std::string DosUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = DosUpper(c);
+  return out;
+}
+
+bool IsDosNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u <= 32 || u == 127) return false;
+  return std::strchr("\"*+,/:;<=>?[\\]|.", c) == nullptr;
+}
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+bool CanonicalName(std::string_view raw, std::string& out, bool wildcards) {
+  if (!raw.empty() && raw.back() == '.') raw.remove_suffix(1);  // "NAME." is "NAME"
+  const std::size_t dot = raw.find('.');
+  std::string_view base = raw.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : raw.substr(dot + 1);
+  if (base.empty()) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;  // "NAME.." had two dots
+  auto valid = [&](std::string_view part) {
+    for (char c : part)
+      if (!IsDosNameChar(c) && !(wildcards && (c == '*' || c == '?'))) return false;
+    return true;
+  };
+  if (!valid(base) || !valid(ext)) return false;
+  out = DosUpper(base.substr(0, 8));
+  if (!ext.empty()) out += '.' + DosUpper(ext.substr(0, 3));
+  return true;
+}
+
+bool IsCanonicalName(std::string_view name) {
+  std::string c;
+  return CanonicalName(name, c) && c == name;
+}
+
+std::string PatternForm(std::string_view pattern, bool dir_style) {
+  const std::size_t dot = pattern.find('.');
+  std::string_view base = pattern.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1);
+  auto fill = [](std::string_view part, std::size_t width) {
+    std::string f;
+    for (char c : part) {
+      if (f.size() == width) break;
+      if (c == '*') {
+        f.append(width - f.size(), '?');
+        break;
+      }
+      f += c;
+    }
+    f.append(width - f.size(), ' ');
+    return f;
+  };
+  if (dir_style && dot == std::string_view::npos) ext = "*";
+  return fill(base, 8) + fill(ext, 3);
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern_form) {
+  const std::string form = PatternForm(name);
+  if (form.size() != pattern_form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (pattern_form[i] != '?' && pattern_form[i] != form[i]) return false;
+  return true;
+}
+
+PathParse SplitDosPath(std::string_view text) {
+  PathParse p;
+  if (text.size() >= 2 && text[1] == ':') {
+    const char d = DosUpper(text[0]);
+    p.has_drive = true;
+    if (d >= 'A' && d <= 'Z')
+      p.drive = d - 'A';
+    else
+      p.bad_drive = true;
+    text.remove_prefix(2);
+  }
+  if (!text.empty() && (text[0] == '\\' || text[0] == '/')) p.absolute = true;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t j = text.find_first_of("\\/", i);
+    const std::size_t end = j == std::string_view::npos ? text.size() : j;
+    if (end > i) p.raw_names.emplace_back(text.substr(i, end - i));
+    i = end + 1;
+  }
+  return p;
+}
+
+int ResolveDosPath(const PathParse& parse, int drive, const std::vector<std::string>& cwd, DosPath& out,
+                   bool last_wildcards) {
+  if (parse.bad_drive) return kDosPathNotFound;
+  DosPath path;
+  path.drive = drive;
+  if (!parse.absolute) path.names = cwd;
+  for (std::size_t i = 0; i < parse.raw_names.size(); ++i) {
+    const std::string& raw = parse.raw_names[i];
+    const bool last = i + 1 == parse.raw_names.size();
+    if (raw == ".") continue;
+    if (raw == "..") {
+      if (path.names.empty()) return kDosPathNotFound;
+      path.names.pop_back();
+      continue;
+    }
+    std::string name;
+    if (!CanonicalName(raw, name, last && last_wildcards)) return last ? kDosFileNotFound : kDosPathNotFound;
+    path.names.push_back(std::move(name));
+  }
+  out = std::move(path);
+  return kDosOk;
+}
+
+}  // namespace kdv

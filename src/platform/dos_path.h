@@ -1,0 +1,80 @@
+#pragma once
+// DOS file names and paths: the 8.3 rules (upper case, silent cutting to
+// 8 + 3 characters, the characters DOS rejects), wildcard patterns, and the
+// canonical form of a path as a drive and a list of names.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kdv {
+
+// DOS error numbers as the run-time reports them.
+inline constexpr int kDosOk = 0;
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosReadFault = 100;
+inline constexpr int kDosWriteFault = 101;  // also the answer of a full disk
+inline constexpr int kDosNotOpen = 103;
+inline constexpr int kDosDriveNotReady = 152;
+
+inline constexpr int kDosDrives = 26;
+
+// A full DOS path: drive 0 = A: ... 25 = Z:, and the names below its root.
+struct DosPath {
+  int drive = 0;
+  std::vector<std::string> names;
+
+  // "C:\", "C:\WQZ7\QZ7.COM"
+  std::string Text() const;
+  bool operator==(const DosPath&) const = default;
+};
+
+// Upper case as DOS applies it to names: a-z and the German umlauts.
+char DosUpper(char c);
+std::string DosUpper(std::string_view s);
+
+// True for a byte that may stand in a DOS name (no blank, no dot).
+bool IsDosNameChar(char c);
+
+// Canonical form of one name: upper case, base cut to 8 and extension to 3
+// characters, a trailing dot dropped. False when the name is invalid (empty
+// base, a second dot, a blank, a rejected character; '*' and '?' only when
+// `wildcards`).
+bool CanonicalName(std::string_view raw, std::string& out, bool wildcards = false);
+
+// True when `name` is already canonical (what CanonicalName would return).
+bool IsCanonicalName(std::string_view name);
+
+// An 8.3 pattern in its blank-padded 11-character form ("*" filling with
+// '?'); `dir_style` makes a pattern without extension match every extension,
+// as DIR takes it.
+std::string PatternForm(std::string_view canonical_pattern, bool dir_style = false);
+// Does the canonical name match the 11-character pattern form?
+bool MatchesPattern(std::string_view canonical_name, std::string_view pattern_form);
+bool HasWildcards(std::string_view s);
+
+// Splits a path text into its optional drive and its names ('\\' and '/'
+// both separate; doubled separators count as one). A drive part that is not a
+// letter and a colon leaves `bad_drive` set.
+struct PathParse {
+  bool has_drive = false;
+  bool bad_drive = false;
+  int drive = 0;
+  bool absolute = false;
+  std::vector<std::string> raw_names;
+};
+PathParse SplitDosPath(std::string_view text);
+
+// Resolves a split path on `drive` against that drive's current directory
+// `cwd`: `.` is dropped, `..` goes up (above the root: error 3), every name is
+// made canonical. An invalid directory part is error 3, an invalid last part
+// error 2; `last_wildcards` lets the last name be a pattern. Returns 0 or the
+// DOS error.
+int ResolveDosPath(const PathParse& parse, int drive, const std::vector<std::string>& cwd, DosPath& out,
+                   bool last_wildcards = false);
+
+}  // namespace kdv
