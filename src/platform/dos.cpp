@@ -80,7 +80,7 @@ std::string Dos::FindInterpreter() {
   return {};
 }
 
-std::string Dos::Start(const Environment& environment, const std::string& start_directory) {
+std::string Dos::Start(const Environment& environment, const std::string& start_directory, bool start_is_optional) {
   environment_ = environment;
   auto get = [&](const std::string& key) -> std::string {
     const auto it = environment_.find(key);
@@ -120,6 +120,11 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
       best = d;
       best_path = p;
     }
+  }
+  if (best < 0 && start_is_optional) {
+    for (int d = 0; d < kDosDrives && best < 0; ++d)
+      if (drives_.Ready(d)) best = d;
+    if (best < 0) return "Kein Laufwerk ist bereit.";
   }
   if (best < 0) {
     if (drives_.Mapped(0))
@@ -252,8 +257,9 @@ int Dos::Create(std::string_view name, DosFile& file) {
     fd = ::open(e.host_path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   } else {
-    const std::string host = Join(dir, DriveTable::HostNameFor(p.names.back()));
-    fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    const std::string host_name = DriveTable::HostNameFor(p.names.back());
+    fd = ::open(Join(dir, host_name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) drives_.NoteCreated(dir, p.names.back(), host_name);
   }
   if (fd < 0) return kDosAccessDenied;
   struct stat st;
@@ -279,6 +285,7 @@ int Dos::Delete(std::string_view name) {
   // A link inside the drive is removed itself, never its target.
   const std::string host = e.entry_path;
   if (::unlink(host.c_str()) != 0) return OpenErrno(errno);
+  drives_.Forget(host.substr(0, host.rfind('/')));
   drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   return kDosOk;
 }
@@ -291,7 +298,9 @@ int Dos::MakeDirectory(std::string_view name) {
   if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
   HostEntry e;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
-  if (::mkdir(Join(dir, DriveTable::HostNameFor(p.names.back())).c_str(), 0777) != 0) return kDosAccessDenied;
+  const std::string host_name = DriveTable::HostNameFor(p.names.back());
+  if (::mkdir(Join(dir, host_name).c_str(), 0777) != 0) return kDosAccessDenied;
+  drives_.NoteCreated(dir, p.names.back(), host_name);
   return kDosOk;
 }
 
@@ -308,6 +317,7 @@ int Dos::RemoveDirectory(std::string_view name) {
   struct stat st;
   if (lstat(e.entry_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosAccessDenied;
   if (::rmdir(e.entry_path.c_str()) != 0) return kDosAccessDenied;
+  drives_.Forget(e.entry_path.substr(0, e.entry_path.rfind('/')));
   return kDosOk;
 }
 
@@ -408,7 +418,10 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
     ::close(in);
     return kDosAccessDenied;
   }
-  if (exists) drives_.AddUsed(target.drive, -static_cast<std::int64_t>(old.size));
+  if (exists)
+    drives_.AddUsed(target.drive, -static_cast<std::int64_t>(old.size));
+  else
+    drives_.NoteCreated(dir, target.names.back(), DriveTable::HostNameFor(target.names.back()));
   const auto length = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t allowed = length;
   if (drives_.drive(target.drive).size) {
@@ -425,6 +438,7 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
   if (::close(out) != 0) ok = false;
   if (!ok) {
     ::unlink(host.c_str());  // no partial file stays behind
+    drives_.Forget(dir);
     return kDosWriteFault;
   }
   drives_.AddUsed(target.drive, static_cast<std::int64_t>(length));

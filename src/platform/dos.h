@@ -40,7 +40,10 @@ class Dos {
   // Boot: drives from KORMELDAVINTE_DRIVE_<L> (and _SIZE), the default C:,
   // the start directory as the current drive and directory (or mapped as A:),
   // COMSPEC. Returns an empty text, or the one-line reason start-up fails.
-  std::string Start(const Environment& environment, const std::string& start_directory);
+  // With `start_is_optional` (a child that gets its state handed over) a start
+  // directory outside every drive is no failure.
+  std::string Start(const Environment& environment, const std::string& start_directory,
+                    bool start_is_optional = false);
   // The host's environment and working directory, for the program entries.
   static Environment HostEnvironment();
   static std::string HostWorkingDirectory();

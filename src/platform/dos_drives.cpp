@@ -263,6 +263,24 @@ void DriveTable::AddUsed(int d, std::int64_t delta) {
   used_[d] = static_cast<std::uint64_t>(std::max<std::int64_t>(0, v));
 }
 
+void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name) {
+  const auto it = listings_.find(host_dir);
+  if (it == listings_.end()) return;
+  struct stat st;
+  // Only a direct name leaves every other entry's name as it was.
+  if (stat(host_dir.c_str(), &st) != 0 || it->second.by_dos.count(dos_name) != 0 ||
+      HostNameFor(dos_name) != host_name) {
+    listings_.erase(it);
+    return;
+  }
+  Listing& l = it->second;
+  l.mtime = st.st_mtim;
+  l.by_dos.emplace(dos_name, host_name);
+  const auto pos = std::lower_bound(l.names.begin(), l.names.end(), host_name,
+                                    [](const auto& entry, const std::string& h) { return entry.second < h; });
+  l.names.insert(pos, {dos_name, host_name});
+}
+
 void DriveTable::Invalidate() {
   listings_.clear();
   for (auto& u : used_) u.reset();

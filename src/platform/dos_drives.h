@@ -63,6 +63,11 @@ class DriveTable {
   std::int64_t FreeBytes(int drive);
   // Bookkeeping of a sized drive: bytes added (or removed) through DOS.
   void AddUsed(int drive, std::int64_t delta);
+  // Keeps the cached listing of a directory current after DOS created the
+  // entry `host_name` under the free name `dos_name` in it; any other change
+  // of a directory drops its listing.
+  void NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name);
+  void Forget(const std::string& host_dir) { listings_.erase(host_dir); }
   // Forget cached listings and usage (after a child process ran).
   void Invalidate();
 

@@ -1,0 +1,50 @@
+#pragma once
+// The installation procedure: checks the distribution, asks for a target
+// drive and directory, checks the free space, creates the directory and
+// copies the start directory into it through the command interpreter,
+// verifies the result and tells the user how to start the product.
+#include <string>
+
+#include "app/main_screen.h"
+#include "console/boxes.h"
+#include "console/screen.h"
+#include "console/text_entry.h"
+#include "dos/dos_services.h"
+#include "platform/pc.h"
+
+namespace kdv {
+
+inline constexpr int RequiredKilobytes = 600;
+
+class Installation {
+ public:
+  Installation(Pc& pc, Screen& screen, Boxes& boxes, TextEntry& text_entry, DosServices& services,
+               MainScreen& main_screen)
+      : pc_(pc), screen_(screen), boxes_(boxes), text_entry_(text_entry), services_(services), main_(main_screen) {}
+
+  void RunInstallation();
+
+  char TargetDrive() const { return target_drive_; }
+  const std::string& TargetDirectory() const { return target_directory_; }
+
+ private:
+  bool DistributionPresent();
+  // Returns the key that ended the dialog: Enter (13) or Esc (27).
+  char AskDrive();
+  void AskDirectory();
+  bool CreateAndEnterDirectory();
+  void Copy(std::string start_directory);
+  bool Verify();
+  void ShowSuccess();
+
+  Pc& pc_;
+  Screen& screen_;
+  Boxes& boxes_;
+  TextEntry& text_entry_;
+  DosServices& services_;
+  MainScreen& main_;
+  char target_drive_ = 'C';
+  std::string target_directory_;
+};
+
+}  // namespace kdv

@@ -1,0 +1,56 @@
+#include "app/installer.h"
+
+namespace kdv {
+
+Installer::Installer(Pc& pc)
+    : pc(pc),
+      printer(pc.dos.GetEnv(kPrinterTargetVariable)),
+      screen(pc),
+      keys(pc.console),
+      windows(pc, screen),
+      boxes(screen, keys, windows),
+      conversions(last_error),
+      services(pc, last_error),
+      help_files(pc, services),
+      help(pc, screen, windows, boxes, help_files),
+      field_editor(screen, keys, conversions, help),
+      text_entry(screen, windows, boxes, field_editor),
+      menu(screen, keys, windows),
+      main_screen(screen),
+      installation(pc, screen, boxes, text_entry, services, main_screen),
+      viewer(pc, screen, keys, windows, boxes, services),
+      printer_control(pc, services, last_error),
+      document_printer(pc, screen, boxes, services, printer),
+      main_menu(menu, screen, main_screen,
+                {[this] { installation.RunInstallation(); },
+                 [this](std::string_view name) { viewer.ViewDocument(name); },
+                 [this](std::string_view name) { document_printer.PrintDocument(name); }}) {
+  // The fatal reports of the image stack draw the error box.
+  windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });
+}
+
+void Installer::Start() {
+  pc.console.Start();
+  screen.InitColours();
+  windows.InitWindows();
+  help.InitHelp();
+  screen.InitScreenToolkit();
+  printer_control.InitPrinterControl();
+  menu.ClearDropDownFlags();
+  // The main program proper: a blue screen, yellow on blue as the normal pair.
+  pc.console.ClrScr();
+  screen.SetColours(14, 1, true);
+  screen.NormalColours() = {14, 1};
+  main_screen.ResetInstallationDone();
+  main_menu.DefineMainMenu();
+}
+
+int Installer::Run() {
+  Start();
+  main_menu.RunMainLoop();
+  main_screen.Shutdown();
+  pc.console.Present();
+  return 0;
+}
+
+}  // namespace kdv

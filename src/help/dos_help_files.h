@@ -1,0 +1,23 @@
+#pragma once
+// The help file on the emulated DOS: full-path expansion against the current
+// drive and directory, the system's existence test, and the file's bytes.
+#include "dos/dos_services.h"
+#include "help/help_system.h"
+#include "platform/pc.h"
+
+namespace kdv {
+
+class DosHelpFiles : public HelpFileAccess {
+ public:
+  DosHelpFiles(Pc& pc, DosServices& services) : pc_(pc), services_(services) {}
+
+  std::string FullPath(std::string_view name) override;
+  bool FileExists(std::string_view path) override;
+  std::unique_ptr<ByteSource> OpenForReading(std::string_view path, int& error) override;
+
+ private:
+  Pc& pc_;
+  DosServices& services_;
+};
+
+}  // namespace kdv

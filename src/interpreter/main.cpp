@@ -1,0 +1,82 @@
+// kormeldavinte-command: the command interpreter of the emulated DOS.
+//   kormeldavinte-command "/C <command>"   runs one command (as the installer does)
+//   kormeldavinte-command /C DIR C:\       the same, with the words as arguments
+//   kormeldavinte-command                  an interactive prompt until EXIT
+//
+// It speaks code page 437, as a DOS program does. Started by hand (no state
+// file handed over) with its output on a terminal, it reads and writes UTF-8
+// instead, so that the German texts stay readable.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "interpreter/interpreter.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Code page 437 to UTF-8, keeping the control characters as they are.
+std::string ToTerminal(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x80)
+      out += c;
+    else
+      kdv::AppendUtf8(out, kdv::kCp437ToUnicode[u]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kdv::Environment env = kdv::Dos::HostEnvironment();
+  const auto state = env.find(kdv::kDosStateVariable);
+  const std::string state_file = state == env.end() ? std::string() : state->second;
+  const bool terminal = state_file.empty() && ::isatty(1) == 1;
+
+  kdv::Dos dos;
+  const std::string problem = dos.Start(env, kdv::Dos::HostWorkingDirectory(), !state_file.empty());
+  if (!problem.empty()) {
+    WriteAll(2, std::string(kdv::Text(kdv::Message::StartFailed)) + problem + "\n");
+    return 1;
+  }
+  if (!state_file.empty()) dos.LoadState(state_file);
+
+  kdv::CommandInterpreter interpreter(dos, [terminal](std::string_view bytes) {
+    WriteAll(1, terminal ? ToTerminal(bytes) : std::string(bytes));
+  });
+  auto from_user = [terminal](const std::string& text) { return terminal ? kdv::Utf8ToCp437(text) : text; };
+
+  int result = 0;
+  if (argc <= 1) {
+    std::string line;
+    while (!interpreter.ExitRequested()) {
+      WriteAll(1, interpreter.Prompt());
+      if (!std::getline(std::cin, line)) break;
+      interpreter.Run(from_user(line));
+      WriteAll(1, "\r\n");
+    }
+  } else {
+    // The tail as DOS hands it over: "/C " and the command, every blank kept.
+    std::string tail = argv[1];
+    for (int i = 2; i < argc; ++i) tail += std::string(" ") + argv[i];
+    tail = from_user(tail);
+    std::string_view command = tail;
+    if (command.size() >= 2 && command[0] == '/' && (command[1] == 'C' || command[1] == 'c')) command.remove_prefix(2);
+    result = interpreter.Run(command);
+  }
+  if (!state_file.empty()) dos.SaveState(state_file);
+  return result;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The PC speaker on a terminal: each tone start rings the terminal bell once.
+// The tone's duration is the program's own delay on the real clock.
+#include "platform/host.h"
+
+namespace kdv {
+
+class BellSpeaker : public Speaker {
+ public:
+  void ToneOn(unsigned hz, std::uint64_t now_ms) override;
+  void ToneOff(std::uint64_t now_ms) override;
+  int rings() const { return rings_; }
+
+ private:
+  int rings_ = 0;
+};
+
+}  // namespace kdv

@@ -1,0 +1,110 @@
+#include "platform/terminal/cell_style.h"
+
+#include <string_view>
+
+namespace kdv {
+namespace {
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+  int sum = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    sum += d * d;
+  }
+  return sum;
+}
+
+std::uint32_t Xterm256Rgb(int index) {
+  if (index >= 232) {
+    const std::uint32_t v = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+    return (v << 16) | (v << 8) | v;
+  }
+  static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int i = index - 16;
+  return (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
+}
+
+// Glyphs 0-31 and 127-255 as ASCII; the rest stands for itself.
+constexpr std::string_view kLowGlyphs = " oo****oooo*****><|!PS_|^v><L-^v";
+constexpr std::string_view kHighGlyphs =
+    "CueaaaaceeeiiiAA"   // 128-143
+    "EaAooouuyOUcLYPf"   // 144-159
+    "aiounNao?--22!<>"   // 160-175
+    "###|++++++|+++++"   // 176-191
+    "++++-++++++++=++"   // 192-207
+    "+++++++++++#####"   // 208-223
+    "aBGpSsutFOOd8oen"   // 224-239
+    "=+><()/~o..vn2# ";  // 240-255
+
+static_assert(kLowGlyphs.size() == 32 && kHighGlyphs.size() == 128);
+
+}  // namespace
+
+int Nearest256(std::uint32_t rgb) {
+  int best = 16;
+  int best_distance = Distance(rgb, Xterm256Rgb(16));
+  for (int i = 17; i < 256; ++i) {
+    const int d = Distance(rgb, Xterm256Rgb(i));
+    if (d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth) {
+  if (depth == ColourDepth::kNone) return MonoStyle(attr);
+  CellStyle s;
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  s.blink = (attr & 0x80) != 0;
+  switch (depth) {
+    case ColourDepth::kEight:
+      s.fg = PcToAnsi(fg & 7);
+      s.bg = PcToAnsi(bg);
+      s.bold = (fg & 8) != 0;
+      break;
+    case ColourDepth::kSixteen:
+      s.fg = PcToAnsi(fg);
+      s.bg = PcToAnsi(bg);
+      break;
+    case ColourDepth::k256:
+      s.fg = Nearest256(kVgaPalette[fg]);
+      s.bg = Nearest256(kVgaPalette[bg]);
+      break;
+    case ColourDepth::kDirect:
+      s.fg = static_cast<int>(kVgaPalette[fg]);
+      s.bg = static_cast<int>(kVgaPalette[bg]);
+      break;
+    case ColourDepth::kNone:
+      break;
+  }
+  return s;
+}
+
+CellStyle MonoStyle(std::uint8_t attr) {
+  CellStyle s;
+  const int masked = attr & 0x77;
+  if (masked == 0) {
+    s.invisible = true;
+    return s;
+  }
+  s.blink = (attr & 0x80) != 0;
+  s.bold = (attr & 0x08) != 0;
+  if (masked == 0x70) {
+    s.reverse = true;
+  } else if ((attr & 0x07) == 1) {
+    s.underline = true;
+  }
+  return s;
+}
+
+char AsciiGlyph(std::uint8_t ch) {
+  if (ch < 32) return kLowGlyphs[ch];
+  if (ch == 127) return '^';
+  if (ch >= 128) return kHighGlyphs[ch - 128];
+  return static_cast<char>(ch);
+}
+
+}  // namespace kdv

@@ -1,0 +1,48 @@
+#pragma once
+// How a PC cell looks on a terminal: colours for the terminal's colour
+// depth, the monochrome adapter's attributes, and the ASCII stand-ins for
+// terminals without Unicode. Pure functions, no terminal I/O.
+#include <cstdint>
+
+namespace kdv {
+
+enum class ColourDepth {
+  kNone,    // no colours: only bold, underline, reverse
+  kEight,   // 8 colours; bright text as bold
+  kSixteen, // the 16 ANSI colours
+  k256,     // xterm's 256-colour palette
+  kDirect,  // 24-bit colour values
+};
+
+struct CellStyle {
+  int fg = -1;  // terminal colour number (or 0xRRGGBB for kDirect); -1 = default
+  int bg = -1;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool blink = false;
+  bool invisible = false;  // draw a blank
+};
+
+// The VGA text-mode palette, 0xRRGGBB, in PC colour order.
+inline constexpr std::uint32_t kVgaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// PC colour number to ANSI colour number: blue and red trade places.
+constexpr int PcToAnsi(int pc) { return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+// The xterm 256-colour index (16-255, the fixed cube and grey ramp) nearest to a colour.
+int Nearest256(std::uint32_t rgb);
+
+// Colour adapter: foreground bits 0-3, background bits 4-6, blink bit 7.
+CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth);
+// Monochrome adapter: 0x70 under mask 0x77 inverse, 0 invisible,
+// foreground 1 underlined, bit 3 bright, bit 7 blink.
+CellStyle MonoStyle(std::uint8_t attr);
+
+// A printable ASCII character standing for a code page 437 glyph.
+char AsciiGlyph(std::uint8_t ch);
+
+}  // namespace kdv

@@ -1,0 +1,134 @@
+#include "platform/terminal/terminal_session.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/terminal/bell_speaker.h"
+#include "platform/terminal/steady_clock.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_signals.h"
+
+namespace kdv {
+namespace {
+
+void Fail(std::string_view program_name, const std::string& text) {
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(), text.c_str());
+}
+
+// Terminal capability strings, empty when the terminal lacks them.
+std::string Caps(std::initializer_list<const char*> names) {
+  std::string out;
+  for (const char* name : names) {
+    const char* s = tigetstr(name);
+    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
+  }
+  return out;
+}
+
+// Leaves the full-screen mode once, whichever way the run ends.
+class ScreenGuard {
+ public:
+  explicit ScreenGuard(SCREEN* screen) : screen_(screen) {}
+  ~ScreenGuard() { Leave(); }
+  void Leave() {
+    if (screen_ == nullptr) return;
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+
+ private:
+  SCREEN* screen_;
+};
+
+}  // namespace
+
+bool ChooseMonochrome(const char* adapter, const char* no_color, int colours) {
+  if (adapter != nullptr && std::strcmp(adapter, "mono") == 0) return true;
+  if (no_color != nullptr && no_color[0] != '\0') return true;
+  return colours < 8;
+}
+
+ColourDepth ChooseDepth(int colours) {
+  if (colours >= 0x1000000) return ColourDepth::kDirect;
+  if (colours >= 256) return ColourDepth::k256;
+  if (colours >= 16) return ColourDepth::kSixteen;
+  if (colours >= 8) return ColourDepth::kEight;
+  return ColourDepth::kNone;
+}
+
+int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, std::string_view program_name) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    Fail(program_name, "Standardeingabe und -ausgabe müssen ein Terminal sein.");
+    return 1;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0) {
+    Fail(program_name, "TERM nennt kein bildschirmfähiges Terminal.");
+    return 1;
+  }
+  std::setlocale(LC_ALL, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  TerminalSignals signals(STDOUT_FILENO);
+  use_extended_names(TRUE);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
+    return 1;
+  }
+  ScreenGuard guard(screen);
+  signals.SetLeaveSequence(Caps({"sgr0", "cnorm", "rmkx", "rmcup"}));
+  signals.SetEnterSequence(Caps({"smcup", "smkx"}));
+
+  // COLORS is known only after start_color(); ask terminfo first.
+  const int colours = has_colors() ? tigetnum("colors") : 0;
+  const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
+  if (!mono) start_color();
+  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8);
+
+  const auto service = [&] {
+    const bool resumed = signals.TakeResume();
+    const bool resized = signals.TakeResize();
+    if (!resumed && !resized) return;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS)) {
+      display.Resize(ws.ws_row, ws.ws_col);
+    } else if (resumed) {
+      display.Repaint();
+    }
+  };
+  SteadyClock clock(signals, service);
+  TerminalKeys keys(signals, clock, STDIN_FILENO, service);
+  BellSpeaker speaker;
+  PcConfig config = base;
+  config.monochrome = mono;
+  Pc pc(display, keys, speaker, clock, config);
+
+  int code = 0;
+  std::string report;
+  try {
+    program(pc);
+  } catch (const ProgramExit& e) {
+    code = e.code;
+    report = e.report;
+  }
+  pc.console.Present();  // the last frame, as the program left it
+  guard.Leave();
+  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  return code;
+}
+
+}  // namespace kdv

@@ -1,0 +1,212 @@
+#include "platform/terminal/terminal_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/child_process.h"
+
+namespace kdv {
+namespace {
+
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
+
+struct SignalState {
+  int tty_fd = -1;
+  termios original{};
+  bool have_original = false;
+  char leave[512]{};
+  std::size_t leave_len = 0;
+  char enter[512]{};
+  std::size_t enter_len = 0;
+  int wake_read = -1;
+  int wake_write = -1;
+  volatile sig_atomic_t brk = 0;
+  volatile sig_atomic_t resize = 0;
+  volatile sig_atomic_t resume = 0;
+  struct sigaction previous[NSIG]{};
+  bool installed = false;
+};
+
+SignalState g_state;
+
+void WriteAll(int fd, const char* bytes, std::size_t len) {
+  while (len > 0) {
+    const ssize_t n = write(fd, bytes, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    len -= static_cast<std::size_t>(n);
+  }
+}
+
+void Wake() {
+  const int saved = errno;
+  const char byte = 1;
+  if (g_state.wake_write >= 0) {
+    [[maybe_unused]] const ssize_t n = write(g_state.wake_write, &byte, 1);
+  }
+  errno = saved;
+}
+
+void LeaveScreen() {
+  if (g_state.tty_fd < 0) return;
+  WriteAll(g_state.tty_fd, g_state.leave, g_state.leave_len);
+  if (g_state.have_original) tcsetattr(g_state.tty_fd, TCSANOW, &g_state.original);
+}
+
+// SIGTERM, then SIGKILL when the child does not end within half a second.
+void EndChild(bool gently) {
+  const int pid = g_running_child_pid.load();
+  if (pid <= 0) return;
+  if (gently) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+      const pid_t r = waitpid(pid, nullptr, WNOHANG);
+      if (r == pid || (r < 0 && errno == ECHILD)) return;
+      poll(nullptr, 0, 10);
+    }
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+void OnFlagSignal(int sig) {
+  if (sig == SIGINT) g_state.brk = 1;
+  if (sig == SIGWINCH) g_state.resize = 1;
+  Wake();
+}
+
+void OnTerminate(int sig) {
+  LeaveScreen();
+  EndChild(true);
+  _exit(128 + sig);
+}
+
+void OnCrash(int sig) {
+  LeaveScreen();
+  EndChild(false);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnStop(int) {
+  const int saved = errno;
+  termios program_modes{};
+  const bool have_modes = g_state.tty_fd >= 0 && tcgetattr(g_state.tty_fd, &program_modes) == 0;
+  LeaveScreen();
+  struct sigaction ours{};
+  sigaction(SIGTSTP, nullptr, &ours);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Continued: back into the full-screen mode.
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (have_modes) tcsetattr(g_state.tty_fd, TCSANOW, &program_modes);
+  if (g_state.tty_fd >= 0) WriteAll(g_state.tty_fd, g_state.enter, g_state.enter_len);
+  g_state.resume = 1;
+  g_state.resize = 1;  // the size may have changed while stopped
+  Wake();
+  errno = saved;
+}
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  for (int s : kFlagSignals) sigaddset(&sa.sa_mask, s);
+  sa.sa_flags = 0;  // no SA_RESTART: a wait must notice the signal
+  sigaction(sig, &sa, &g_state.previous[sig]);
+}
+
+void Restore(int sig) { sigaction(sig, &g_state.previous[sig], nullptr); }
+
+bool TakeFlag(volatile sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
+void CopyInto(char* dest, std::size_t cap, std::size_t& len, std::string_view bytes) {
+  const std::size_t n = bytes.size() < cap ? bytes.size() : cap;
+  // Length zero first, so that a handler never writes half-copied bytes.
+  len = 0;
+  std::memcpy(dest, bytes.data(), n);
+  len = n;
+}
+
+}  // namespace
+
+TerminalSignals::TerminalSignals(int tty_fd) {
+  g_state.tty_fd = tty_fd;
+  g_state.have_original = tcgetattr(tty_fd, &g_state.original) == 0;
+  g_state.brk = 0;
+  g_state.resize = 0;
+  g_state.resume = 0;
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    g_state.wake_read = fds[0];
+    g_state.wake_write = fds[1];
+  }
+  for (int s : kFlagSignals) Install(s, OnFlagSignal);
+  for (int s : kTerminateSignals) Install(s, OnTerminate);
+  for (int s : kCrashSignals) Install(s, OnCrash);
+  Install(SIGTSTP, OnStop);
+  g_state.installed = true;
+}
+
+TerminalSignals::~TerminalSignals() {
+  for (int s : kFlagSignals) Restore(s);
+  for (int s : kTerminateSignals) Restore(s);
+  for (int s : kCrashSignals) Restore(s);
+  Restore(SIGTSTP);
+  g_state.installed = false;
+  g_state.leave_len = g_state.enter_len = 0;
+  g_state.tty_fd = -1;
+  if (g_state.wake_read >= 0) close(g_state.wake_read);
+  if (g_state.wake_write >= 0) close(g_state.wake_write);
+  g_state.wake_read = g_state.wake_write = -1;
+}
+
+void TerminalSignals::SetLeaveSequence(std::string_view bytes) {
+  CopyInto(g_state.leave, sizeof g_state.leave, g_state.leave_len, bytes);
+}
+
+void TerminalSignals::SetEnterSequence(std::string_view bytes) {
+  CopyInto(g_state.enter, sizeof g_state.enter, g_state.enter_len, bytes);
+}
+
+bool TerminalSignals::BreakPending() const { return g_state.brk != 0; }
+bool TerminalSignals::TakeBreak() { return TakeFlag(g_state.brk); }
+bool TerminalSignals::TakeResize() { return TakeFlag(g_state.resize); }
+bool TerminalSignals::TakeResume() { return TakeFlag(g_state.resume); }
+
+bool TerminalSignals::Wait(int fd, int timeout_ms) {
+  pollfd fds[2] = {{g_state.wake_read, POLLIN, 0}, {fd, POLLIN, 0}};
+  const nfds_t count = fd >= 0 ? 2 : 1;
+  const int r = poll(fds, count, timeout_ms);
+  if (r <= 0) return false;
+  if (fds[0].revents & POLLIN) {
+    char buf[64];
+    while (read(g_state.wake_read, buf, sizeof buf) > 0) {
+    }
+  }
+  if (count < 2) return false;
+  // A terminal that went away ends the program as a hang-up does.
+  if (!(fds[1].revents & POLLIN) && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) raise(SIGHUP);
+  return (fds[1].revents & POLLIN) != 0;
+}
+
+}  // namespace kdv

@@ -1,0 +1,37 @@
+// Shows every key the terminal backend delivers as the PC's character and
+// scan code, one numbered line per key. 'q' ends with exit code 0, 'x' with
+// exit code 7 and a report line; Ctrl-C ends as Ctrl-Break does.
+#include <string>
+
+#include "platform/terminal/terminal_session.h"
+
+namespace {
+
+void EchoKeys(kdv::Pc& pc) {
+  auto& con = pc.console;
+  con.Start();
+  con.TextColor(14);
+  con.TextBackground(1);
+  con.ClrScr();
+  con.Write("kdv_keyecho: q ends, x ends with 7");
+  // The bottom-right cell: writing it must not scroll the terminal.
+  pc.video.Char(80, 25) = '#';
+  pc.video.Attr(80, 25) = 0x1E;
+  con.TextColor(7);
+  con.TextBackground(0);
+  con.Window(1, 3, 80, 24);
+  con.ClrScr();
+  int count = 0;
+  for (;;) {
+    const std::uint8_t ch = con.ReadKey();
+    const std::uint8_t scan = ch == 0 ? con.ReadKey() : 0;
+    ++count;
+    con.Write("#" + std::to_string(count) + " ch=" + std::to_string(ch) + " scan=" + std::to_string(scan) + "\r\n");
+    if (ch == 'q') return;
+    if (ch == 'x') throw kdv::ProgramExit{7, "kdv_keyecho: ended with x"};
+  }
+}
+
+}  // namespace
+
+int main() { return kdv::RunOnTerminal(EchoKeys, {}, "kdv_keyecho"); }

@@ -1,0 +1,121 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_drives.h"
+
+namespace kdv {
+namespace {
+
+TEST(DosPath, CanonicalNames) {
+  struct Case {
+    const char* raw;
+    bool valid;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {"wqz7", true, "WQZ7"},
+      {"KORMELDAVINTE", true, "KORMELDA"},      // cut to 8
+      {"readme.text", true, "README.TEX"},      // extension cut to 3
+      {"kormeldavinte.text", true, "KORMELDA.TEX"},
+      {"NAME.", true, "NAME"},                  // trailing dot dropped
+      {"A~1.B", true, "A~1.B"},
+      {"A.B.C", false, ""},                     // second dot
+      {"MY FILE", false, ""},                   // blank
+      {".PROFILE", false, ""},                  // empty base
+      {"", false, ""},
+      {"A..", false, ""},
+      {"A*B", false, ""},                       // wildcard where none is allowed
+      {"A+B", false, ""}, {"A,B", false, ""}, {"A;B", false, ""}, {"A=B", false, ""},
+      {"A<B", false, ""}, {"A>B", false, ""}, {"A|B", false, ""}, {"A[B", false, ""},
+      {"A]B", false, ""}, {"A\"B", false, ""}, {"A:B", false, ""},
+      {"A\tB", false, ""}, {"A\x1b", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(CanonicalName(c.raw, out), c.valid) << c.raw;
+    if (c.valid) {
+      EXPECT_EQ(out, c.canonical) << c.raw;
+    }
+  }
+  // Umlauts are upper-cased as DOS does it.
+  std::string out;
+  ASSERT_TRUE(CanonicalName("m\x81ll", out));
+  EXPECT_EQ(out, "M\x9aLL");
+  ASSERT_TRUE(CanonicalName("*.d?c", out, true));
+  EXPECT_EQ(out, "*.D?C");
+}
+
+TEST(DosPath, ResolvesAgainstTheCurrentDirectory) {
+  struct Case {
+    const char* text;
+    int error;
+    const char* full;
+  };
+  const std::vector<std::string> cwd = {"WQZ7", "SUB"};
+  const Case cases[] = {
+      {"C:\\WQZ7", 0, "C:\\WQZ7"},
+      {"C:\\\\WQZ7", 0, "C:\\WQZ7"},          // a doubled separator counts as one
+      {"c:/wqz7//qz7.com", 0, "C:\\WQZ7\\QZ7.COM"},
+      {"FILE.TXT", 0, "C:\\WQZ7\\SUB\\FILE.TXT"},
+      {"..\\X", 0, "C:\\WQZ7\\X"},
+      {".\\.\\X\\.", 0, "C:\\WQZ7\\SUB\\X"},
+      {"..\\..", 0, "C:\\"},
+      {"..\\..\\..", 3, ""},                  // above the root
+      {"\\..", 3, ""},
+      {"C:\\KORMELDAVINTE\\LANGERNAME.TEXT", 0, "C:\\KORMELDA\\LANGERNA.TEX"},
+      {"C:\\BAD NAME\\X", 3, ""},              // invalid directory part
+      {"C:\\OK\\BAD+NAME", 2, ""},             // invalid last part
+      {"1:\\X", 3, ""},                        // no drive letter
+      {"C:", 0, "C:\\WQZ7\\SUB"},
+      {"", 0, "C:\\WQZ7\\SUB"},
+  };
+  for (const Case& c : cases) {
+    const PathParse parse = SplitDosPath(c.text);
+    DosPath out;
+    EXPECT_EQ(ResolveDosPath(parse, parse.has_drive ? parse.drive : 2, cwd, out), c.error) << c.text;
+    if (c.error == 0) {
+      EXPECT_EQ(out.Text(), c.full) << c.text;
+    }
+  }
+}
+
+TEST(DosPath, WildcardPatterns) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool dir_style;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.*", "QZ7.COM", false, true},   {"*.*", "README", false, true},
+      {"*.COM", "QZ7.COM", false, true}, {"*.COM", "QZ7.DOC", false, false},
+      {"QZ7?.COM", "QZ7S.COM", false, true}, {"QZ7?.COM", "QZ7.COM", false, true},  // ? matches a blank
+      {"QZ7?.COM", "QZ7SS.COM", false, false},
+      {"Q*", "QZ7", false, true},        {"Q*", "QZ7.COM", false, false},
+      {"Q*", "QZ7.COM", true, true},     // DIR adds ".*"
+      {"*S.COM", "QZ7.COM", false, true},  // everything after * is ignored, as DOS does
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesPattern(c.name, PatternForm(c.pattern, c.dir_style)), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(DosNames, AliasesAreStableAndRespectDirectNames) {
+  // Host byte order: upper case before lower case.
+  const std::vector<std::string> hosts = {"LANGER~1.TXT", "Langer Name.txt", "README.TXT", "Readme.txt",
+                                          "langer name 2.txt", "readme.txt", "x.tar.gz"};
+  const std::vector<std::string> expected = {"LANGER~1.TXT", "LANGER~2.TXT", "README.TXT", "README~1.TXT",
+                                             "LANGER~3.TXT", "README~2.TXT", "XTAR~1.GZ"};
+  EXPECT_EQ(AssignDosNames(hosts), expected);
+  EXPECT_EQ(AssignDosNames(hosts), AssignDosNames(hosts));
+  // A lower-case name without a rival shows under its upper-case form.
+  EXPECT_EQ(AssignDosNames({"qz7.com"}), std::vector<std::string>{"QZ7.COM"});
+  // Non-ASCII host names that are code page 437 upper case show directly.
+  EXPECT_EQ(AssignDosNames({"MÜLL"}), std::vector<std::string>{"M\x9aLL"});
+  EXPECT_EQ(AssignDosNames({"müll"}), std::vector<std::string>{"M\x9aLL"});
+  EXPECT_EQ(AssignDosNames({"\xff\xfe"}), std::vector<std::string>{"__~1"});
+  EXPECT_EQ(AssignDosNames({"averyveryverylongname"}), std::vector<std::string>{"AVERYV~1"});
+}
+
+}  // namespace
+}  // namespace kdv

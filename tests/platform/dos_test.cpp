@@ -1,0 +1,246 @@
+#include "platform/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace kdv {
+namespace {
+
+using test::Exists;
+using test::ReadFile;
+using test::TempDir;
+
+// A: is the start directory, C: a second directory; both temporary.
+struct DosFixture {
+  explicit DosFixture(Environment extra = {}) {
+    Environment env = {{"KORMELDAVINTE_DRIVE_C", c.path()}, {"COMSPEC", ""}};
+    for (const auto& [k, v] : extra) env[k] = v;
+    problem = dos.Start(env, a.path());
+  }
+  TempDir outside, a, c;
+  Dos dos;
+  std::string problem;
+};
+
+TEST(DosStart, StartDirectoryDecidesTheCurrentDrive) {
+  TempDir c, xdg;
+  c.Mkdir("SETUP");
+  {
+    Dos dos;  // started inside C: -> C: is current, its directory the start
+    ASSERT_EQ(dos.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}}, c / "SETUP"), "");
+    EXPECT_EQ(dos.CurrentDirectory(0), "C:\\SETUP");
+    EXPECT_FALSE(dos.drives().Mapped(0));
+  }
+  {
+    Dos dos;  // outside every drive -> A: is the start directory
+    ASSERT_EQ(dos.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}}, xdg.path()), "");
+    EXPECT_EQ(dos.CurrentDirectory(0), "A:\\");
+    // Children see the same mapping.
+    EXPECT_EQ(dos.GetEnv("KORMELDAVINTE_DRIVE_A"), std::filesystem::canonical(xdg.path()).string());
+  }
+  {
+    Dos dos;  // A: taken and the start outside: a clear refusal naming the variable
+    const std::string problem =
+        dos.Start({{"KORMELDAVINTE_DRIVE_A", c / "SETUP"}, {"KORMELDAVINTE_DRIVE_C", c / "SETUP"}}, xdg.path());
+    EXPECT_NE(problem.find("KORMELDAVINTE_DRIVE_"), std::string::npos) << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos);
+  }
+  {
+    Dos dos;  // default C: below XDG_DATA_HOME, created when missing
+    TempDir start;
+    ASSERT_EQ(dos.Start({{"XDG_DATA_HOME", xdg.path()}}, start.path()), "");
+    EXPECT_TRUE(std::filesystem::is_directory(xdg / "kormeldavinte/C"));
+    EXPECT_TRUE(dos.drives().Ready(2));
+  }
+  {
+    Dos dos;  // ... or below HOME
+    TempDir home, start;
+    ASSERT_EQ(dos.Start({{"HOME", home.path()}}, start.path()), "");
+    EXPECT_TRUE(std::filesystem::is_directory(home / ".local/share/kormeldavinte/C"));
+  }
+  {
+    Dos dos;
+    EXPECT_NE(dos.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}, {"KORMELDAVINTE_DRIVE_C_SIZE", "600K"}}, c.path()), "");
+  }
+}
+
+TEST(DosStart, ComspecDefaultsToTheBundledInterpreter) {
+  TempDir a;
+  Dos dos;
+  ASSERT_EQ(dos.Start({{"HOME", a.path()}}, a.path()), "");
+  EXPECT_EQ(dos.GetEnv("comspec"), std::filesystem::canonical(KDV_BINARY_DIR "/kormeldavinte-command").string());
+  Dos empty;
+  ASSERT_EQ(empty.Start({{"HOME", a.path()}, {"COMSPEC", ""}}, a.path()), "");
+  EXPECT_EQ(empty.GetEnv("COMSPEC"), "");
+  EXPECT_EQ(empty.environment().count("COMSPEC"), 1u);
+}
+
+TEST(DosDirectories, CurrentDirectoryPerDrive) {
+  DosFixture f;
+  ASSERT_EQ(f.problem, "");
+  ASSERT_EQ(f.dos.MakeDirectory("C:\\\\WQZ7"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(f.c / "WQZ7"));
+  EXPECT_EQ(f.dos.MakeDirectory("C:\\WQZ7"), kDosAccessDenied);  // exists
+  EXPECT_EQ(f.dos.MakeDirectory("C:\\NO\\WQZ7"), kDosPathNotFound);  // no parents
+  ASSERT_EQ(f.dos.MakeDirectory("C:\\KORMELDAVINTE"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(f.c / "KORMELDA"));
+  // CD on C: changes C:'s directory, not the current drive.
+  ASSERT_EQ(f.dos.ChangeDirectory("c:\\kormeldavinte"), 0);
+  EXPECT_EQ(f.dos.CurrentDirectory(0), "A:\\");
+  EXPECT_EQ(f.dos.CurrentDirectory(3), "C:\\KORMELDA");
+  ASSERT_EQ(f.dos.SetCurrentDrive(2), 0);
+  EXPECT_EQ(f.dos.CurrentDirectory(0), "C:\\KORMELDA");
+  EXPECT_EQ(f.dos.FullPath("qz7.com"), "C:\\KORMELDA\\QZ7.COM");
+  EXPECT_EQ(f.dos.FullPath("..\\WQZ7"), "C:\\WQZ7");
+  EXPECT_EQ(f.dos.ChangeDirectory("C:\\FEHLT"), kDosPathNotFound);
+  EXPECT_EQ(f.dos.ChangeDirectory("..\\.."), kDosPathNotFound);
+  EXPECT_EQ(f.dos.SetCurrentDrive(16), 15);  // Q: not mapped
+  EXPECT_EQ(f.dos.CurrentDirectory(0), "C:\\KORMELDA");
+  EXPECT_EQ(f.dos.RemoveDirectory("C:\\KORMELDA"), 16);  // the current directory
+  EXPECT_EQ(f.dos.RemoveDirectory("C:\\WQZ7"), 0);
+}
+
+TEST(DosFiles, AccessModesAndReadOnlyRules) {
+  DosFixture f;
+  const std::string ro = f.a.Write("QZ7.DOC", "Handbuch");
+  chmod(ro.c_str(), 0444);
+  f.a.Write("rw.txt", "abc");
+  DosFile file;
+  EXPECT_EQ(f.dos.Open("QZ7.DOC", kAccessRead, file), 0);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(f.dos.Open("QZ7.DOC", kAccessWrite, file), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Open("QZ7.DOC", kAccessReadWrite, file), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Create("QZ7.DOC", file), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Delete("QZ7.DOC"), kDosAccessDenied);
+  EXPECT_EQ(f.dos.CopyFile(DosPath{0, {"RW.TXT"}}, DosPath{0, {"QZ7.DOC"}}), kDosAccessDenied);
+  EXPECT_EQ(ReadFile(ro), "Handbuch");
+  // A readable and writable file, found case-insensitively.
+  ASSERT_EQ(f.dos.Open("RW.TXT", kAccessReadWrite, file), 0);
+  char buf[8];
+  std::size_t got = 0;
+  EXPECT_EQ(file.Read(buf, sizeof buf, got), 0);
+  EXPECT_EQ(std::string(buf, got), "abc");
+  EXPECT_EQ(file.Write("d", 1), 0);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(ReadFile(f.a / "rw.txt"), "abcd");
+  ASSERT_EQ(f.dos.Open("RW.TXT", kAccessWrite, file), 0);
+  EXPECT_EQ(file.Read(buf, 1, got), kDosAccessDenied);
+  file.Close();
+  EXPECT_EQ(f.dos.Open("FEHLT.TXT", kAccessRead, file), kDosFileNotFound);
+  EXPECT_EQ(f.dos.Open("FEHLT\\X.TXT", kAccessRead, file), kDosPathNotFound);
+  EXPECT_EQ(f.dos.Open("A:\\", kAccessRead, file), kDosAccessDenied);
+  // Names created through DOS are upper case on the host.
+  ASSERT_EQ(f.dos.Create("neu.txt", file), 0);
+  EXPECT_EQ(file.Write("x", 1), 0);
+  file.Close();
+  EXPECT_EQ(ReadFile(f.a / "NEU.TXT"), "x");
+  EXPECT_EQ(f.dos.Delete("NEU.TXT"), 0);
+  EXPECT_FALSE(Exists(f.a / "NEU.TXT"));
+}
+
+TEST(DosFiles, AliasesReachTheirHostFiles) {
+  DosFixture f;
+  f.a.Write("Langer Name.txt", "lang");
+  f.a.Write("README.TXT", "gross");
+  f.a.Write("readme.txt", "klein");
+  f.a.Write(".versteckt", "geheim");
+  std::vector<DosDirEntry> found;
+  DosPath dir;
+  ASSERT_EQ(f.dos.Find("*.*", found, dir), 0);
+  std::vector<std::string> names;
+  for (const auto& e : found) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LANGER~1.TXT", "README.TXT", "README~1.TXT"}));
+  DosFile file;
+  char buf[16];
+  std::size_t got = 0;
+  ASSERT_EQ(f.dos.Open("langer~1.txt", kAccessRead, file), 0);
+  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(std::string(buf, got), "lang");
+  ASSERT_EQ(f.dos.Open("README~1.TXT", kAccessRead, file), 0);
+  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(std::string(buf, got), "klein");
+  ASSERT_EQ(f.dos.Open("readme.txt", kAccessRead, file), 0);
+  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(std::string(buf, got), "gross");
+}
+
+TEST(DosContainment, NothingOutsideTheDriveIsReachable) {
+  DosFixture f;
+  const std::string secret = f.outside.Write("geheim.txt", "geheim");
+  f.outside.Mkdir("ziel");
+  f.a.Mkdir("innen");
+  f.a.Write("innen/da.txt", "da");
+  ASSERT_EQ(symlink(secret.c_str(), (f.a / "LINK.TXT").c_str()), 0);
+  ASSERT_EQ(symlink((f.outside / "ziel").c_str(), (f.a / "RAUS").c_str()), 0);
+  ASSERT_EQ(symlink("../..", (f.a / "HOCH").c_str()), 0);
+  ASSERT_EQ(symlink((f.a / "innen").c_str(), (f.a / "REIN").c_str()), 0);
+  ASSERT_EQ(mkfifo((f.a / "FIFO").c_str(), 0666), 0);
+
+  DosFile file;
+  EXPECT_EQ(f.dos.Open("LINK.TXT", kAccessRead, file), kDosFileNotFound);
+  EXPECT_EQ(f.dos.Open("FIFO", kAccessRead, file), kDosFileNotFound);  // never blocks
+  EXPECT_EQ(f.dos.ChangeDirectory("RAUS"), kDosPathNotFound);
+  EXPECT_EQ(f.dos.ChangeDirectory("HOCH"), kDosPathNotFound);
+  EXPECT_EQ(f.dos.Open("..\\geheim.txt", kAccessRead, file), kDosPathNotFound);
+  EXPECT_EQ(f.dos.MakeDirectory("RAUS\\NEU"), kDosPathNotFound);
+  EXPECT_EQ(f.dos.Create("LINK.TXT", file), kDosAccessDenied);  // not through the link
+  EXPECT_EQ(f.dos.CopyFile(DosPath{0, {"INNEN", "DA.TXT"}}, DosPath{0, {"LINK.TXT"}}), kDosAccessDenied);
+  EXPECT_EQ(f.dos.CopyFile(DosPath{0, {"INNEN", "DA.TXT"}}, DosPath{0, {"RAUS", "DA.TXT"}}), kDosPathNotFound);
+  EXPECT_EQ(ReadFile(secret), "geheim");
+  EXPECT_TRUE(std::filesystem::is_empty(f.outside / "ziel"));
+  // A link that stays inside works like the directory it names.
+  ASSERT_EQ(f.dos.Open("REIN\\DA.TXT", kAccessRead, file), 0);
+  file.Close();
+  // Links out, devices and pipes do not show in a listing.
+  std::vector<DosDirEntry> found;
+  DosPath dir;
+  ASSERT_EQ(f.dos.Find("*.*", found, dir), 0);
+  std::vector<std::string> names;
+  for (const auto& e : found) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"REIN", "INNEN"}));
+  // Deleting a link inside removes the link, not its target.
+  ASSERT_EQ(symlink((f.a / "innen/da.txt").c_str(), (f.a / "ZEIGER.TXT").c_str()), 0);
+  EXPECT_EQ(f.dos.Delete("ZEIGER.TXT"), 0);
+  EXPECT_TRUE(Exists(f.a / "innen/da.txt"));
+}
+
+TEST(DosFreeSpace, SizedDriveLimitsWritesAndCopies) {
+  DosFixture f(Environment{{"KORMELDAVINTE_DRIVE_C_SIZE", "1000"}});
+  EXPECT_EQ(f.dos.DiskFree(3), 1000);
+  EXPECT_EQ(f.dos.DiskFree(17), -1);  // Q: not mapped
+  EXPECT_EQ(f.dos.DiskFree(27), -1);
+  EXPECT_LE(f.dos.DiskFree(1), kDosMaxFreeBytes);
+  DosFile file;
+  ASSERT_EQ(f.dos.Create("C:\\A.BIN", file), 0);
+  const std::string block(600, 'x');
+  EXPECT_EQ(file.Write(block.data(), block.size()), 0);
+  EXPECT_EQ(f.dos.DiskFree(3), 400);
+  EXPECT_EQ(file.Write(block.data(), block.size()), kDosWriteFault);  // only 400 fit
+  file.Close();
+  EXPECT_EQ(std::filesystem::file_size(f.c / "A.BIN"), 1000u);
+  EXPECT_EQ(f.dos.DiskFree(3), 0);
+  EXPECT_EQ(f.dos.Delete("C:\\A.BIN"), 0);
+  EXPECT_EQ(f.dos.DiskFree(3), 1000);
+  f.a.Write("GROSS.BIN", std::string(1001, 'g'));
+  f.a.Write("KLEIN.BIN", std::string(1000, 'k'));
+  EXPECT_EQ(f.dos.CopyFile(DosPath{0, {"GROSS.BIN"}}, DosPath{2, {"GROSS.BIN"}}), kDosWriteFault);
+  EXPECT_FALSE(Exists(f.c / "GROSS.BIN"));  // the partial file is gone
+  EXPECT_EQ(f.dos.CopyFile(DosPath{0, {"KLEIN.BIN"}}, DosPath{2, {"KLEIN.BIN"}}), 0);
+  EXPECT_EQ(f.dos.DiskFree(3), 0);
+  EXPECT_EQ(ReadFile(f.c / "KLEIN.BIN"), std::string(1000, 'k'));
+}
+
+TEST(DosEnvironment, LookupByUpperCasedName) {
+  DosFixture f(Environment{{"PATH", "C:\\"}, {"lower", "x"}});
+  EXPECT_EQ(f.dos.GetEnv("path"), "C:\\");
+  EXPECT_EQ(f.dos.GetEnv("lower"), "");  // the entry is not upper case, the name is
+  EXPECT_EQ(f.dos.GetEnv("FEHLT"), "");
+}
+
+}  // namespace
+}  // namespace kdv
