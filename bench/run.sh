@@ -143,11 +143,16 @@ fi
 rm -rf "$OUT/copy"
 
 # --- Installation on the headless backend --------------------------------
-if [ -x "$OUT/kdv_install_bench" ]; then
-  "$OUT/kdv_install_bench" --results "$ROWS" || FAILED=1
-else
-  row "| whole installation, headless: CPU time per key event | not available yet: the installer (src/app/installer.h) has not landed on this branch | — | — | — | reported | — |"
-  echo "  whole installation: not available yet (no installer to drive)"
+# CPU time per key event of a complete installation, as the distribution
+# grows from 10 to 10,000 files.
+if [ ! -x "$OUT/kdv_install_bench" ]; then
+  row "| whole installation, headless: CPU time per key event | not available: kdv_install_bench was not built (no src/app/installer.h) | — | — | — | reported | **no figure** |"
+  echo "  whole installation: not available (kdv_install_bench was not built)"
+  FAILED=1
+elif ! "$OUT/kdv_install_bench" --build "$BUILD" --results "$ROWS"; then
+  grep -q '^| whole installation' "$ROWS" ||
+    row "| whole installation, headless: CPU time per key event | not available: kdv_install_bench failed (see above) | — | — | — | reported | **no figure** |"
+  FAILED=1
 fi
 
 # --- Table ----------------------------------------------------------------
