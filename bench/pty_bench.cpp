@@ -506,6 +506,11 @@ Program ParseProgram(std::vector<std::string>::const_iterator& it, std::vector<s
     } else throw Failure("unknown program option: " + a);
   }
   if (p.argv.empty()) throw Failure("program " + p.name + " has no command");
+  // A relative program path means relative to here, not to --cwd.
+  if (p.argv[0].find('/') != std::string::npos && p.argv[0][0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr) p.argv[0] = std::string(here) + "/" + p.argv[0];
+  }
   if (p.name.empty()) p.name = p.argv[0];
   return p;
 }
