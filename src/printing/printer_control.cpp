@@ -57,13 +57,11 @@ const PrinterTable& BuiltInPrinterValues() {
   return values;
 }
 
-bool ApplyControlLine(int k, std::string_view line, std::string& entry, LastError& last_error) {
+bool ApplyControlLine(int k, std::string_view line, std::string& entry, Conversions& conversions) {
   if (line.size() > PrinterEntryLength) line = line.substr(0, PrinterEntryLength);
   const bool function_line = line.size() >= 32 && line[29] == ':' && line[31] != '-' && line[31] != ' ';
   if (!function_line && k != 0) return false;
-  if (line.empty()) last_error.Set(10);  // trimming an empty text reports it
-  const std::size_t last = line.find_last_not_of(' ');
-  entry = last == std::string_view::npos ? std::string() : std::string(line.substr(0, last + 1));
+  entry = conversions.TrimRight(line);
   return true;
 }
 
@@ -88,7 +86,7 @@ void PrinterControl::LoadControlFile() {
     runtime.SetIoResult(file.TakeError(), kWhere);
     if (at_end) break;
     runtime.SetIoResult(file.ReadLine(line, PrinterEntryLength), kWhere);
-    ApplyControlLine(k, line, table_[k], last_error_);
+    ApplyControlLine(k, line, table_[k], conversions_);
   }
   runtime.SetIoResult(file.Close(), kWhere);
 }

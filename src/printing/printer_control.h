@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "dos/dos_services.h"
-#include "fieldinput/last_error.h"
+#include "fieldinput/conversions.h"
 #include "platform/pc.h"
 
 namespace kdv {
@@ -25,14 +25,13 @@ const PrinterTable& BuiltInPrinterValues();
 // entry k: a function line is taken when it is at least 32 characters long,
 // has ":" in column 30 and neither "-" nor a blank in column 32; line 1 (k =
 // 0) is taken whatever it holds. Returns true when `entry` was replaced.
-// The trailing blanks of a taken line are removed; an empty line sets the
-// shared status byte to 10, as trimming an empty text does.
-bool ApplyControlLine(int k, std::string_view line, std::string& entry, LastError& last_error);
+// A taken line is stored without its trailing blanks (TrimRight).
+bool ApplyControlLine(int k, std::string_view line, std::string& entry, Conversions& conversions);
 
 class PrinterControl {
  public:
   PrinterControl(Pc& pc, DosServices& services, LastError& last_error)
-      : pc_(pc), services_(services), last_error_(last_error) {}
+      : pc_(pc), services_(services), conversions_(last_error) {}
 
   // Start-up step: built-in values, copied to the working table, then the
   // control file.
@@ -47,7 +46,7 @@ class PrinterControl {
  private:
   Pc& pc_;
   DosServices& services_;
-  LastError& last_error_;
+  Conversions conversions_;  // TrimRight, on the shared status byte
   PrinterTable built_in_;
   PrinterTable table_;
   std::string control_file_name_ = "STANDARD.DT";

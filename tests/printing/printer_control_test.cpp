@@ -179,12 +179,13 @@ TEST(PrinterControl, TheShippedControlFileReplacesEveryEntry) {
 
 TEST(ApplyControlLine, EmptyFirstLineReportsTheEmptyTrim) {
   LastError last_error;
+  Conversions conversions(last_error);
   std::string entry = "alt";
-  EXPECT_TRUE(ApplyControlLine(0, "", entry, last_error));
+  EXPECT_TRUE(ApplyControlLine(0, "", entry, conversions));
   EXPECT_EQ(entry, "");
   EXPECT_EQ(last_error.Peek(), 10);
   last_error.Set(0);
-  EXPECT_TRUE(ApplyControlLine(0, "   ", entry, last_error));
+  EXPECT_TRUE(ApplyControlLine(0, "   ", entry, conversions));
   EXPECT_EQ(last_error.Peek(), 0) << "blanks only leave the status alone";
 }
 
