@@ -1,17 +1,18 @@
-# Helpers for the end-to-end tests of the installer's flows: the program in an
-# 80 x 25 pane of a private tmux server, on temporary drives, with a printer
-# file, under a clean environment. Source this file, then:
-#   flows_init NAME              private tmux socket and temp dir, both removed on exit
+# Helpers for the end-to-end tests of the installer's flows, on top of the
+# shared tmux helpers of lib.sh (kdv_keys, kdv_type, kdv_wait_for,
+# kdv_wait_gone, kdv_wait_exit, kdv_stty, kdv_fail, kdv_expect_eq, kdv_tmux,
+# kdv_screen_colours): the installer in an 80 x 25 pane on temporary drives,
+# with a printer file, under a clean environment. Source this file, then:
+#   flows_init NAME              as kdv_init; checks the installer and the distribution
 #   flows_drives                 $A (a copy of the sample distribution), $C (empty),
 #                                $LPT (printer file path, not yet created)
 #   flows_start [VAR=value ...]  starts the installer in $A with the drives and printer
-#                                (extra VAR=value pairs are added, VAR= with an empty
-#                                value removes a variable) and waits for the main screen
+#                                (extra VAR=value pairs replace the defaults, VAR=
+#                                with an empty value removes a variable) and waits
+#                                for the main screen
 #   flows_run DIR [VAR=value ...] PROG [ARGS...]
-#                                starts PROG in DIR; when it ends, its exit code and
-#                                `stty -a` are recorded and a shell takes the pane
-#   flows_screen                 the pane's text, 25 lines
-#   flows_colours                the same with colour escapes (capture-pane -e)
+#                                kdv_run in DIR, with only the environment given here
+#   flows_screen                 the pane's text, 25 lines, trailing blanks dropped
 #   flows_row N                  row N (1-based)
 #   flows_cells COL ROW LEN      LEN characters of row ROW from column COL
 #   flows_attrs_all              every cell, "ROW COL fg/bg|char" (256-colour
@@ -19,41 +20,27 @@
 #   flows_visible                the same, but "-" for the foreground of blanks
 #   flows_attrs ROW              the cells of row ROW, "fg/bg|char"
 #   flows_attr_span COL ROW LEN  the distinct "fg/bg" of LEN cells
-#   flows_keys KEY...            tmux send-keys; flows_type TEXT sends TEXT literally
 #   flows_esc                    Escape, then the pause the program needs to tell it
 #                                from an Alt key
-#   flows_wait_for TEXT [SECS]   until the pane shows TEXT
-#   flows_wait_gone TEXT [SECS]  until the pane no longer shows TEXT
 #   flows_wait_screen EXPECTED WHAT [SECS]
 #                                until the whole pane text equals EXPECTED
-#   flows_wait_exit [SECS]       waits for the program's end, prints its exit code
-#   flows_stty                   `stty -a` as recorded after the program ended
-#   flows_fail MESSAGE           prints the message and the screen, exits 1
-#   flows_expect_eq WHAT EXPECTED ACTUAL
+#   flows_expect_same WHAT EXPECTED ACTUAL
+#                                kdv_expect_eq for long texts, showing a diff
+#   flows_expect_restored WHAT   terminal modes back and a working shell in the pane
+#   flows_main_frame             the main screen's frame and menu bar, as text
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 set -u
 export LC_ALL=C.UTF-8
 
-KDV_BUILD=${KDV_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build}
-KDV_SOURCE=${KDV_SOURCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 FLOWS_INSTALLER="$KDV_BUILD/kormeldavinte-install"
 FLOWS_DIST="$KDV_BUILD/dist"
 
 flows_init() {
-  FLOWS_SOCKET_BASE="kdv-flows-$1-$$-$RANDOM"
-  FLOWS_SOCKET=$FLOWS_SOCKET_BASE
-  FLOWS_RUNS=0
-  FLOWS_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kdv-flows-$1.XXXXXX")
-  trap flows_cleanup EXIT
-  [ -x "$FLOWS_INSTALLER" ] || flows_fail "missing $FLOWS_INSTALLER"
-  [ -d "$FLOWS_DIST" ] || flows_fail "missing $FLOWS_DIST"
+  kdv_init "flows-$1"
+  FLOWS_TMP=$KDV_TMP
+  [ -x "$FLOWS_INSTALLER" ] || kdv_fail "missing $FLOWS_INSTALLER"
+  [ -d "$FLOWS_DIST" ] || kdv_fail "missing $FLOWS_DIST"
 }
-
-flows_cleanup() {
-  tmux -L "$FLOWS_SOCKET" kill-server 2>/dev/null || true
-  rm -rf "$FLOWS_TMP"
-}
-
-flows_tmux() { tmux -L "$FLOWS_SOCKET" "$@"; }
 
 flows_drives() {
   A="$FLOWS_TMP/A"
@@ -66,10 +53,6 @@ flows_drives() {
 
 flows_run() {
   local dir=$1; shift
-  flows_tmux kill-server 2>/dev/null || true
-  FLOWS_RUNS=$((FLOWS_RUNS + 1))
-  FLOWS_SOCKET="$FLOWS_SOCKET_BASE-$FLOWS_RUNS"
-  rm -f "$FLOWS_TMP/exit" "$FLOWS_TMP/stty"
   # A clean environment: nothing of the caller's drives, printer, colours or
   # adapter settings leaks into the program.
   local env_args=(PATH="$PATH" HOME="$FLOWS_TMP/home" XDG_DATA_HOME="$FLOWS_TMP/home/.local/share"
@@ -83,34 +66,23 @@ flows_run() {
     [[ "$1" == *= ]] || env_args+=("$1")
     shift
   done
-  {
-    echo '#!/bin/sh'
-    echo 'ulimit -c 0'
-    printf 'cd %q || exit 99\n' "$dir"
-    printf 'env -i'
-    for a in "${env_args[@]}" "$@"; do printf ' %q' "$a"; done
-    echo
-    printf 'echo $? > %q.part && mv %q.part %q\n' "$FLOWS_TMP/exit" "$FLOWS_TMP/exit" "$FLOWS_TMP/exit"
-    printf 'stty -a > %q\n' "$FLOWS_TMP/stty"
-    echo "PS1='$ ' exec sh -i"
-  } > "$FLOWS_TMP/run.sh"
-  flows_tmux -f /dev/null new-session -d -x 80 -y 25 "sh $FLOWS_TMP/run.sh"
-  flows_tmux set-option -g escape-time 10 >/dev/null
+  pushd "$dir" >/dev/null || kdv_fail "no directory $dir"
+  kdv_run env -i "${env_args[@]}" "$@"
+  popd >/dev/null || true
 }
 
 flows_start() {
   flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" KORMELDAVINTE_LPT1="$LPT" \
     "$@" "$FLOWS_INSTALLER"
-  flows_wait_for "Registrierung"
-  flows_wait_for "9999 Quarzhausen"
+  kdv_wait_for "Registrierung"
+  kdv_wait_for "9999 Quarzhausen"
 }
 
 flows_screen() {
   local s
-  s=$(flows_tmux capture-pane -p) || return 1
+  s=$(kdv_screen) || return 1
   printf '%s\n' "$s" | sed 's/ *$//'
 }
-flows_colours() { flows_tmux capture-pane -p -e; }
 flows_row() { flows_screen | sed -n "$1p"; }
 flows_cells() {
   local line
@@ -118,10 +90,7 @@ flows_cells() {
   line=$(printf '%-80s' "$line")
   printf '%s' "${line:$(($1 - 1)):$3}"
 }
-flows_keys() { flows_tmux send-keys "$@"; }
-flows_type() { flows_tmux send-keys -l "$1"; }
-flows_esc() { flows_tmux send-keys Escape; sleep 0.15; }
-flows_stty() { cat "$FLOWS_TMP/stty"; }
+flows_esc() { kdv_keys Escape; sleep 0.15; }
 
 # The cells of the pane with colours: walks the SGR escapes of the capture
 # (their effect carries over from row to row) and prints "ROW COL fg/bg|char"
@@ -160,7 +129,7 @@ flows_attrs_all() {
       printf '%s %s %s/%s|%s\n' "$r" "$c" "$fg" "$bg" "$ch"
       i=$((i + 1))
     done
-  done < <(flows_colours)
+  done < <(kdv_screen_colours)
 }
 
 # What the eye sees of every cell: as flows_attrs_all, but a blank's
@@ -208,24 +177,6 @@ flows_main_frame() {
   done
 }
 
-flows_wait_for() {
-  local text=$1 limit=${2:-10} i
-  for i in $(seq 1 $((limit * 20))); do
-    flows_screen | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  flows_fail "timed out waiting for: $text"
-}
-
-flows_wait_gone() {
-  local text=$1 limit=${2:-10} i
-  for i in $(seq 1 $((limit * 20))); do
-    flows_screen | grep -qF -- "$text" || return 0
-    sleep 0.05
-  done
-  flows_fail "timed out waiting for this to go: $text"
-}
-
 flows_wait_screen() {
   local expected=$1 what=$2 limit=${3:-10} i
   for i in $(seq 1 $((limit * 20))); do
@@ -237,27 +188,7 @@ flows_wait_screen() {
   exit 1
 }
 
-flows_wait_exit() {
-  local limit=${1:-10} i
-  for i in $(seq 1 $((limit * 20))); do
-    if [ -f "$FLOWS_TMP/exit" ]; then cat "$FLOWS_TMP/exit"; return 0; fi
-    sleep 0.05
-  done
-  flows_fail "the program did not end"
-}
-
-flows_fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  flows_screen >&2 2>/dev/null || true
-  exit 1
-}
-
-flows_expect_eq() {
-  [ "$2" = "$3" ] || flows_fail "$1: expected '$2', got '$3'"
-}
-
-# Like flows_expect_eq for long texts: shows only the lines that differ.
+# Like kdv_expect_eq for long texts: shows only the lines that differ.
 flows_expect_same() {
   [ "$2" = "$3" ] && return 0
   echo "FAIL: $1: differs (< expected, > actual):" >&2
@@ -269,10 +200,10 @@ flows_expect_same() {
 # pane shows only the shell's prompt (the program's screen is gone).
 flows_expect_restored() {
   local what=$1 flag s
-  s=$(flows_stty)
+  s=$(kdv_stty)
   for flag in icanon echo isig icrnl opost; do
-    grep -qw -- "$flag" <<<"$s" || flows_fail "$what: terminal mode $flag not restored: $s"
+    grep -qw -- "$flag" <<<"$s" || kdv_fail "$what: terminal mode $flag not restored: $s"
   done
-  flows_keys "echo shell-ok-\$((6*7))" Enter
-  flows_wait_for "shell-ok-42"
+  kdv_keys "echo shell-ok-\$((6*7))" Enter
+  kdv_wait_for "shell-ok-42"
 }

@@ -29,12 +29,12 @@ exit \$rc
 EOF
 chmod +x "$WRAPPER"
 
-expect_at() { flows_expect_eq "$1" "$4" "$(flows_cells "$2" "$3" ${#4})"; }
-expect_colours() { flows_expect_eq "colours of $1" "$5" "$(flows_attr_span "$2" "$3" "$4")"; }
+expect_at() { kdv_expect_eq "$1" "$4" "$(flows_cells "$2" "$3" ${#4})"; }
+expect_colours() { kdv_expect_eq "colours of $1" "$5" "$(flows_attr_span "$2" "$3" "$4")"; }
 expect_cursor() {
   local got
-  got=$(flows_tmux display -p '#{cursor_x} #{cursor_y} #{cursor_flag}')
-  flows_expect_eq "cursor $1 (column-1 row-1 visible)" "$(($2 - 1)) $(($3 - 1)) 1" "$got"
+  got=$(kdv_tmux display -p '#{cursor_x} #{cursor_y} #{cursor_flag}')
+  kdv_expect_eq "cursor $1 (column-1 row-1 visible)" "$(($2 - 1)) $(($3 - 1)) 1" "$got"
 }
 # Waits until cells COL..ROW read TEXT.
 wait_at() {
@@ -55,10 +55,10 @@ expect_corners() {  # WHAT LEFT TOP RIGHT BOTTOM CHARS(4: top-left top-right bot
 
 # ---- A whole installation onto C:\WQZ7 ----
 flows_start COMSPEC="$WRAPPER"
-flows_keys p
-flows_wait_for "Installieren"
-flows_keys i
-flows_wait_for "Geben Sie bitte das Laufwerk an,"
+kdv_keys p
+kdv_wait_for "Installieren"
+kdv_keys i
+kdv_wait_for "Geben Sie bitte das Laufwerk an,"
 
 # The drive dialog.
 expect_corners "drive box" 14 7 66 15 "╔╗╚╝"
@@ -76,12 +76,12 @@ expect_cursor "on the drive letter" 44 15
 # as its two characters (F10 is 0 and then 68, a "D").
 for step in "d: D:" "G: D:" "1: D:" "c: C:" "F10: D:" "B: B:" "f: F:" "a: A:" "C: C:"; do
   key=${step%%:*}; want=" ${step#*: }"
-  flows_keys "$key"
+  kdv_keys "$key"
   wait_at "drive letter after $key" 43 15 "$want"
 done
 expect_cursor "on the drive letter after the keys" 44 15
-flows_keys Enter
-flows_wait_for "Geben Sie bitte das Verzeichnis an,"
+kdv_keys Enter
+kdv_wait_for "Geben Sie bitte das Verzeichnis an,"
 
 # The directory dialog.
 expect_corners "directory box" 10 6 70 21 "╔╗╚╝"
@@ -104,10 +104,10 @@ help=$(iconv -f CP437 -t UTF-8 "$A/SYSHELP.HLP" | tr -d '\r')
 topic=$(awk '/^#HilfeEingabefeld$/ {on = 1; next} on && /^#end$/ {exit} on' <<<"$help")
 read -r hx1 hy1 hx2 hy2 <<<"$(sed -n 1p <<<"$topic")"
 htitle=$(sed -n 2p <<<"$topic")
-flows_keys M-h
-flows_wait_for "$htitle"
+kdv_keys M-h
+kdv_wait_for "$htitle"
 expect_corners "help window" "$hx1" "$hy1" "$hx2" "$hy2" "╔╗╚╝"
-flows_row "$hy1" | grep -qF -- "$htitle" || flows_fail "help title '$htitle' not on row $hy1"
+flows_row "$hy1" | grep -qF -- "$htitle" || kdv_fail "help title '$htitle' not on row $hy1"
 n=0
 while IFS= read -r line; do
   n=$((n + 1))
@@ -119,43 +119,43 @@ while IFS= read -r line; do
   esac
   expect_at "help line $n" $((hx1 + 1)) $((hy1 + n)) "$line"
 done < <(sed -n '4,$p' <<<"$topic")
-[ $n -ge 5 ] || flows_fail "the help topic has only $n lines"
+[ $n -ge 5 ] || kdv_fail "the help topic has only $n lines"
 flows_esc
 flows_wait_screen "$dialog" "the directory dialog after the help window"
 expect_cursor "behind the text after the help window" 27 18
 
 # A lower-case entry; N at the confirmation goes back to the field as edited.
-flows_keys C-y
+kdv_keys C-y
 wait_at "the emptied field" 23 18 "    "
-flows_type "wqz7"
+kdv_type "wqz7"
 wait_at "the typed entry" 23 18 "wqz7 "
-flows_keys Enter
-flows_wait_for " Alles klar  (J/N)?"
+kdv_keys Enter
+kdv_wait_for " Alles klar  (J/N)?"
 expect_corners "confirmation box" 27 22 52 24 "┌┐└┘"
 expect_at "confirmation text" 30 23 " Alles klar  (J/N)?"
-flows_keys n
-flows_wait_gone "Alles klar"
+kdv_keys n
+kdv_wait_gone "Alles klar"
 expect_at "the entry after N" 23 18 "wqz7 "
 expect_cursor "behind the entry after N" 27 18
-flows_keys Enter
-flows_wait_for " Alles klar  (J/N)?"
-flows_keys j
+kdv_keys Enter
+kdv_wait_for " Alles klar  (J/N)?"
+kdv_keys j
 
 # The directory is being created (the wrapper holds after MD).
 wait_at "the creation line" 20 10 'Erstelle Verzeichnis: C:\WQZ7'
 touch "$FLOWS_TMP/go.MD"
 # The copy, with the interpreter's own output from column 20 of row 10.
 wait_at "the copy line" 20 8 'Kopiere: C:\WQZ7\*.*'
-flows_wait_for "Datei(en) kopiert"
+kdv_wait_for "Datei(en) kopiert"
 first=$(cd "$A" && ls | LC_ALL=C sort | head -1)
 wait_at "the interpreter's first output line" 20 10 "A:\\$first"
 touch "$FLOWS_TMP/go.COPY"
 
 # The success box.
-flows_wait_for "* Installation beendet... *"
+kdv_wait_for "* Installation beendet... *"
 expect_corners "success box" 13 10 67 18 "╔╗╚╝"
-flows_row 10 | grep -qF "═* Installation beendet... *═" || flows_fail "top title of the success box"
-flows_row 18 | grep -qF "═* [Esc] = Ende *═" || flows_fail "bottom title of the success box"
+flows_row 10 | grep -qF "═* Installation beendet... *═" || kdv_fail "top title of the success box"
+flows_row 18 | grep -qF "═* [Esc] = Ende *═" || kdv_fail "bottom title of the success box"
 expect_at "success text" 15 12 "In Zukunft können Sie KORMELDAVINTE so starten:"
 expect_at "success drive" 18 14 "C:"
 expect_at "success cd" 18 15 "CD WQZ7"
@@ -169,33 +169,33 @@ expected_log='/C MD C:\WQZ7
 /C CD C:\WQZ7
 /C COPY A:\*.*    C:\WQZ7
 /C A:'
-flows_wait_for "Registrierung"
+kdv_wait_for "Registrierung"
 for i in $(seq 1 40); do [ "$(cat "$LOG")" = "$expected_log" ] && break; sleep 0.05; done
 flows_expect_same "command lines" "$expected_log" "$(cat "$LOG")"
 
 # Every file of the distribution arrived unchanged, and nothing else.
-flows_expect_eq "directories on C:" "WQZ7" "$(ls "$C")"
-flows_expect_eq "files in C:\\WQZ7" "$(ls "$A")" "$(ls "$C/WQZ7")"
+kdv_expect_eq "directories on C:" "WQZ7" "$(ls "$C")"
+kdv_expect_eq "files in C:\\WQZ7" "$(ls "$A")" "$(ls "$C/WQZ7")"
 for f in "$A"/*; do
-  cmp -s "$f" "$C/WQZ7/$(basename "$f")" || flows_fail "C:\\WQZ7\\$(basename "$f") differs from the distribution's"
+  cmp -s "$f" "$C/WQZ7/$(basename "$f")" || kdv_fail "C:\\WQZ7\\$(basename "$f") differs from the distribution's"
 done
 
 # The box stays: after a drop-down opened and closed, and after the next pass
 # of the menu (a document read and closed), the screen is the same.
 after=$(flows_screen)
-grep -qF "   Programm   " <<<"$after" || flows_fail "no menu bar after the installation"
-flows_keys r
-flows_wait_for "Drucken"
+grep -qF "   Programm   " <<<"$after" || kdv_fail "no menu bar after the installation"
+kdv_keys r
+kdv_wait_for "Drucken"
 flows_esc
 flows_wait_screen "$after" "the success box after a drop-down"
-flows_keys a
-flows_wait_for "Drucken"
-flows_keys l
-flows_wait_for "QZ7.DOC"
+kdv_keys a
+kdv_wait_for "Drucken"
+kdv_keys l
+kdv_wait_for "QZ7.DOC"
 flows_esc
 flows_wait_screen "$after" "the success box after reading a document"
-flows_keys e
-flows_expect_eq "exit code" 0 "$(flows_wait_exit)"
+kdv_keys e
+kdv_expect_eq "exit code" 0 "$(kdv_wait_exit)"
 
 # ---- Esc in the drive dialog, then a target drive with too little space ----
 rm -f "$LOG" "$FLOWS_TMP"/go.*
@@ -204,43 +204,43 @@ mkdir -p "$FLOWS_TMP/D"
 touch "$FLOWS_TMP/go.MD" "$FLOWS_TMP/go.COPY"
 flows_start COMSPEC="$WRAPPER" KORMELDAVINTE_DRIVE_D="$FLOWS_TMP/D" KORMELDAVINTE_DRIVE_D_SIZE=368640
 title_screen=$(flows_screen)
-flows_keys p
-flows_wait_for "Installieren"
-flows_keys i
-flows_wait_for "Geben Sie bitte das Laufwerk an,"
+kdv_keys p
+kdv_wait_for "Installieren"
+kdv_keys i
+kdv_wait_for "Geben Sie bitte das Laufwerk an,"
 flows_esc
 flows_wait_screen "$title_screen" "the title screen after Esc in the drive dialog"
-flows_expect_eq "commands after Esc in the drive dialog" '/C A:' "$(cat "$LOG")"
+kdv_expect_eq "commands after Esc in the drive dialog" '/C A:' "$(cat "$LOG")"
 
-flows_keys p
-flows_wait_for "Installieren"
-flows_keys i
-flows_wait_for "Geben Sie bitte das Laufwerk an,"
-flows_keys d
+kdv_keys p
+kdv_wait_for "Installieren"
+kdv_keys i
+kdv_wait_for "Geben Sie bitte das Laufwerk an,"
+kdv_keys d
 wait_at "drive letter" 43 15 " D:"
-flows_keys Enter
-flows_wait_for "[ Verzeichnis: ]"
+kdv_keys Enter
+kdv_wait_for "[ Verzeichnis: ]"
 expect_at "drive in the directory dialog" 33 15 "Laufwerk : D:"
-flows_keys Enter
-flows_wait_for " Alles klar  (J/N)?"
-flows_keys J
+kdv_keys Enter
+kdv_wait_for " Alles klar  (J/N)?"
+kdv_keys J
 title='* Speicherplatz auf Laufwerk D: reicht nicht aus! *'
 text=' Es werden c.a. 600 Kilobyte (= 614.400 Bytes) freier Platz benötigt.'
-flows_wait_for "$title"
+kdv_wait_for "$title"
 # A message box is as wide as its longer text plus 5, and 2 for the frame.
 width=$(( (${#title} > ${#text} ? ${#title} : ${#text}) + 5 ))
 expect_corners "space box" 3 11 $((3 + width + 1)) 13 "┌┐└┘"
-flows_row 11 | grep -qF -- "─$title─" || flows_fail "title of the space box"
+flows_row 11 | grep -qF -- "─$title─" || kdv_fail "title of the space box"
 expect_at "text of the space box" 4 12 "$(printf '%*s' $(( (width - ${#text}) / 2 )) '')$text"
-flows_row 13 | grep -qF -- "─*  Zurück mit [Esc]  *─" || flows_fail "label of the space box"
-flows_keys Enter
+flows_row 13 | grep -qF -- "─*  Zurück mit [Esc]  *─" || kdv_fail "label of the space box"
+kdv_keys Enter
 sleep 0.3
-flows_wait_for "$title"
+kdv_wait_for "$title"
 flows_esc
 flows_wait_screen "$title_screen" "the title screen after the space box"
 flows_expect_same "commands with too little space" '/C A:
 /C A:' "$(cat "$LOG")"
-flows_expect_eq "files on the small drive" "" "$(ls -A "$FLOWS_TMP/D")"
-flows_keys e
-flows_expect_eq "exit code" 0 "$(flows_wait_exit)"
+kdv_expect_eq "files on the small drive" "" "$(ls -A "$FLOWS_TMP/D")"
+kdv_keys e
+kdv_expect_eq "exit code" 0 "$(kdv_wait_exit)"
 echo "installation: ok"

@@ -10,7 +10,7 @@ flows_start
 screen=$(flows_screen)
 mapfile -t got <<<"$screen"
 mapfile -t want < <(flows_main_frame)
-[ ${#got[@]} = 25 ] || flows_fail "expected 25 rows, got ${#got[@]}"
+[ ${#got[@]} = 25 ] || kdv_fail "expected 25 rows, got ${#got[@]}"
 
 # The title block, on top of the empty frame.
 blank=$(printf '%80s' '')
@@ -22,7 +22,7 @@ want[7]=$(sed 's/ *$//' <<<"$row8")
 # Every row but the credit lines is exactly as drawn.
 for r in $(seq 1 25); do
   case $r in 10|12|13|14|15) continue ;; esac
-  flows_expect_eq "row $r" "${want[$((r - 1))]}" "${got[$((r - 1))]}"
+  kdv_expect_eq "row $r" "${want[$((r - 1))]}" "${got[$((r - 1))]}"
 done
 
 # The credit lines are ours to word, but stand at their columns inside the frame;
@@ -30,15 +30,15 @@ done
 for spec in 10:23 12:23 13:28 14:29 15:29; do
   r=${spec%:*}; col=${spec#*:}
   line=$(printf '%-80s' "${got[$((r - 1))]}")
-  flows_expect_eq "frame left on row $r" "║" "${line:0:1}"
-  flows_expect_eq "frame right on row $r" "║" "${line:78:1}"
-  flows_expect_eq "blanks before the credit line on row $r" "${blank:0:$((col - 2))}" "${line:1:$((col - 2))}"
-  [ "${line:$((col - 1)):1}" != " " ] || flows_fail "the credit line on row $r does not start at column $col: '${got[$((r - 1))]}'"
+  kdv_expect_eq "frame left on row $r" "║" "${line:0:1}"
+  kdv_expect_eq "frame right on row $r" "║" "${line:78:1}"
+  kdv_expect_eq "blanks before the credit line on row $r" "${blank:0:$((col - 2))}" "${line:1:$((col - 2))}"
+  [ "${line:$((col - 1)):1}" != " " ] || kdv_fail "the credit line on row $r does not start at column $col: '${got[$((r - 1))]}'"
 done
 
 # Column 80 is never written: no row reaches it.
 for r in $(seq 1 25); do
-  [ ${#got[$((r - 1))]} -le 79 ] || flows_fail "row $r reaches column 80: '${got[$((r - 1))]}'"
+  [ ${#got[$((r - 1))]} -le 79 ] || kdv_fail "row $r reaches column 80: '${got[$((r - 1))]}'"
 done
 
 # Colours: yellow (227) on blue (19) everywhere inside the frame, the first
@@ -48,28 +48,28 @@ flows_attrs_all > "$FLOWS_TMP/attrs"
 while read -r r c cell; do
   attr=${cell%%|*}; ch=${cell#*|}
   if [ "$r" = 2 ] && [ "$c" -ge 4 ] && [ "$c" -le 17 ]; then
-    flows_expect_eq "colours of the highlighted title at ($c, 2)" "16/248" "$attr"
+    kdv_expect_eq "colours of the highlighted title at ($c, 2)" "16/248" "$attr"
   elif [ -z "$ch" ]; then
-    flows_expect_eq "background at ($c, $r)" "19" "${attr#*/}"
+    kdv_expect_eq "background at ($c, $r)" "19" "${attr#*/}"
   else
-    flows_expect_eq "colours of '$ch' at ($c, $r)" "227/19" "$attr"
+    kdv_expect_eq "colours of '$ch' at ($c, $r)" "227/19" "$attr"
   fi
 done < "$FLOWS_TMP/attrs"
 for r in $(seq 1 25); do
-  flows_expect_eq "coloured cells on row $r" 79 "$(awk -v r="$r" '$1 == r' "$FLOWS_TMP/attrs" | wc -l)"
+  kdv_expect_eq "coloured cells on row $r" 79 "$(awk -v r="$r" '$1 == r' "$FLOWS_TMP/attrs" | wc -l)"
 done
 
 # E on the bar ends the program with exit code 0 and a usable terminal; the
 # program's screen is gone.
-flows_keys e
-flows_expect_eq "exit code after E" 0 "$(flows_wait_exit)"
+kdv_keys e
+kdv_expect_eq "exit code after E" 0 "$(kdv_wait_exit)"
 flows_wait_screen '$' "the screen after E"
 flows_expect_restored "after E"
 
 # Esc on the bar ends it too.
 flows_start
 flows_esc
-flows_expect_eq "exit code after Esc" 0 "$(flows_wait_exit)"
+kdv_expect_eq "exit code after Esc" 0 "$(kdv_wait_exit)"
 flows_wait_screen '$' "the screen after Esc"
 flows_expect_restored "after Esc"
 echo "main screen: ok"

@@ -30,11 +30,11 @@ box3() { with_box "$base" 34 3 46 " Lesen   " " Drucken "; }
 box4() { with_box "$base" 50 3 62 " Lesen   " " Drucken "; }
 
 # Colours of a title on the bar or an item in a box.
-expect_highlight() { flows_expect_eq "$1 highlighted" "16/248" "$(flows_attr_span "$2" "$3" "$4")"; }
+expect_highlight() { kdv_expect_eq "$1 highlighted" "16/248" "$(flows_attr_span "$2" "$3" "$4")"; }
 expect_plain() {
   local got
   got=$(flows_attrs "$3" | sed -n "$2,$(($2 + $4 - 1))p" | grep -v '| $' | cut -d'|' -f1 | sort -u)
-  flows_expect_eq "$1 in normal colours" "227/19" "$got"
+  kdv_expect_eq "$1 in normal colours" "227/19" "$got"
 }
 # The visible cells without row 2 (where the bar's highlight may have moved).
 colours_but_bar() { flows_visible | awk '$1 != 2'; }
@@ -48,7 +48,7 @@ base_colours_but_bar=$(colours_but_bar)
 # highlighted, the bar's highlight on its title; Esc takes it away again.
 check_hotkey() {
   local key=$1 expected=$2 title_col=$3 title_len=$4 item_col=$5 item_len=$6
-  flows_keys "$key"
+  kdv_keys "$key"
   flows_wait_screen "$expected" "drop-down opened with $key"
   expect_highlight "title of the $key drop-down" "$title_col" 2 "$title_len"
   expect_highlight "first item of the $key drop-down" "$item_col" 4 "$item_len"
@@ -67,43 +67,43 @@ expect_plain "Lizenz after R" 34 2 14
 
 # Home and Enter open the first drop-down; Right walks through the others and
 # wraps round from the fourth to the first (Ende has none); Left goes back.
-flows_keys Home
+kdv_keys Home
 expect_highlight "Programm after Home" 4 2 14
-flows_keys Enter
+kdv_keys Enter
 flows_wait_screen "$(box1)" "drop-down 1 by Enter"
-flows_keys Right
+kdv_keys Right
 flows_wait_screen "$(box2)" "drop-down 2 by Right"
 expect_highlight "Anleitung after Right" 20 2 14
 expect_plain "Programm after Right" 4 2 14
-flows_keys Right
+kdv_keys Right
 flows_wait_screen "$(box3)" "drop-down 3 by Right"
-flows_keys Right
+kdv_keys Right
 flows_wait_screen "$(box4)" "drop-down 4 by Right"
-flows_keys Right
+kdv_keys Right
 flows_wait_screen "$(box1)" "drop-down 1 by Right from 4"
 expect_highlight "Programm after Right from 4" 4 2 14
 expect_plain "Registrierung after Right from 4" 50 2 15
-flows_keys Left
+kdv_keys Left
 flows_wait_screen "$(box4)" "drop-down 4 by Left from 1"
-flows_keys Left
+kdv_keys Left
 flows_wait_screen "$(box3)" "drop-down 3 by Left"
 
 # Down and Up move the item highlight and wrap round; a letter that is no
 # hotkey of this drop-down (E, the bar's Ende) changes nothing.
-flows_keys Down
+kdv_keys Down
 for i in $(seq 1 40); do [ "$(flows_attr_span 36 5 9)" = "16/248" ] && break; sleep 0.05; done
 expect_highlight "Drucken after Down" 36 5 9
 expect_plain "Lesen after Down" 36 4 9
-flows_keys Down
+kdv_keys Down
 for i in $(seq 1 40); do [ "$(flows_attr_span 36 4 9)" = "16/248" ] && break; sleep 0.05; done
 expect_highlight "Lesen after Down from the last item" 36 4 9
-flows_keys Up
+kdv_keys Up
 for i in $(seq 1 40); do [ "$(flows_attr_span 36 5 9)" = "16/248" ] && break; sleep 0.05; done
 expect_highlight "Drucken after Up from the first item" 36 5 9
-flows_keys e
+kdv_keys e
 sleep 0.3
-flows_expect_eq "screen after E inside a drop-down" "$(box3)" "$(flows_screen)"
-flows_expect_eq "exit file after E inside a drop-down" "" "$(ls "$FLOWS_TMP/exit" 2>/dev/null)"
+kdv_expect_eq "screen after E inside a drop-down" "$(box3)" "$(flows_screen)"
+kdv_expect_eq "exit file after E inside a drop-down" "" "$(ls "$FLOWS_TMP/exit" 2>/dev/null)"
 expect_highlight "Drucken after E" 36 5 9
 
 # Esc closes the drop-down (the screen is as before), a second Esc ends the program.
@@ -111,26 +111,26 @@ flows_esc
 flows_wait_screen "$base" "screen after Esc in drop-down 3"
 expect_highlight "Lizenz on the bar after Esc" 34 2 14
 flows_esc
-flows_expect_eq "exit code after Esc on the bar" 0 "$(flows_wait_exit)"
+kdv_expect_eq "exit code after Esc on the bar" 0 "$(kdv_wait_exit)"
 flows_expect_restored "after Esc on the bar"
 
 # Left from the first title reaches Ende; Enter on it ends the program.
 flows_start
-flows_keys Left
+kdv_keys Left
 for i in $(seq 1 40); do [ "$(flows_attr_span 65 2 12)" = "16/248" ] && break; sleep 0.05; done
 expect_highlight "Ende after Left" 65 2 12
 expect_plain "Programm after Left" 4 2 14
-flows_keys Enter
-flows_expect_eq "exit code after Enter on Ende" 0 "$(flows_wait_exit)"
+kdv_keys Enter
+kdv_expect_eq "exit code after Enter on Ende" 0 "$(kdv_wait_exit)"
 flows_expect_restored "after Enter on Ende"
 
 # E on the bar after a drop-down was open and closed.
 flows_start
-flows_keys r
-flows_wait_for "Drucken"
+kdv_keys r
+kdv_wait_for "Drucken"
 flows_esc
-flows_wait_gone "Drucken"
-flows_keys E
-flows_expect_eq "exit code after E" 0 "$(flows_wait_exit)"
+kdv_wait_gone "Drucken"
+kdv_keys E
+kdv_expect_eq "exit code after E" 0 "$(kdv_wait_exit)"
 flows_expect_restored "after E"
 echo "menu: ok"

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/flows_lib.sh"
 flows_init printing
 
-expect_at() { flows_expect_eq "$1" "$4" "$(flows_cells "$2" "$3" ${#4})"; }
+expect_at() { kdv_expect_eq "$1" "$4" "$(flows_cells "$2" "$3" ${#4})"; }
 expect_corners() {  # WHAT LEFT TOP RIGHT BOTTOM CHARS
   local chars=$6
   expect_at "$1 top-left corner" "$2" "$3" "${chars:0:1}"
@@ -37,24 +37,24 @@ expected="$FLOWS_TMP/expected"
 
 flows_start
 title_screen=$(flows_screen)
-flows_keys r
-flows_wait_for "Drucken"
-flows_keys d
-flows_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
+kdv_keys r
+kdv_wait_for "Drucken"
+kdv_keys d
+kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
 expect_corners "question box" 12 9 68 13 "╔╗╚╝"
 expect_at "question" 15 11 "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-[ ! -e "$LPT" ] || flows_fail "the printer file exists before anything was printed"
-flows_keys x
+[ ! -e "$LPT" ] || kdv_fail "the printer file exists before anything was printed"
+kdv_keys x
 sleep 0.2
-flows_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-flows_keys n
-flows_wait_for "Bitte den Drucker einschalten!"
+kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
+kdv_keys n
+kdv_wait_for "Bitte den Drucker einschalten!"
 expect_corners "switch-on box" 22 10 58 14 "╔╗╚╝"
 expect_at "switch-on text 1" 25 11 "Bitte den Drucker einschalten!"
 expect_at "switch-on text 2" 30 12 "Abbrechen mit [Esc]"
 expect_at "switch-on text 3" 25 13 "Weiter mit irgendeiner Taste..."
-flows_keys Space
-flows_wait_for " Druck läuft ..."
+kdv_keys Space
+kdv_wait_for " Druck läuft ..."
 expect_at "printing status" 33 12 " Druck läuft ..."
 expect_at "printing hint" 30 13 "Unterbrechen mit [Esc]"
 wait_printed "a short document without pauses" "$expected"
@@ -62,70 +62,70 @@ flows_wait_screen "$title_screen" "the title screen after printing"
 
 # With page pauses: the page-change box also follows the last (short) page.
 # The printer file is appended to.
-flows_keys r
-flows_wait_for "Drucken"
-flows_keys d
-flows_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-flows_keys j
-flows_wait_for "Bitte den Drucker einschalten!"
-flows_keys Enter
-flows_wait_for "Bitte ein neues Blatt einlegen!" 10
+kdv_keys r
+kdv_wait_for "Drucken"
+kdv_keys d
+kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
+kdv_keys j
+kdv_wait_for "Bitte den Drucker einschalten!"
+kdv_keys Enter
+kdv_wait_for "Bitte ein neues Blatt einlegen!" 10
 expect_corners "page-change box" 22 11 58 15 "╔╗╚╝"
 expect_at "page-change text 1" 26 12 "Bitte ein neues Blatt einlegen!"
 expect_at "page-change text 2" 26 13 "Weiter mit irgendeiner Taste..."
 expect_at "page-change text 3" 26 14 "     Abbrechen mit [Esc]..."
 { cat "$expected"; cat "$expected"; } > "$expected.twice"
 wait_printed "the second job, appended" "$expected.twice"
-flows_keys Space
+kdv_keys Space
 flows_wait_screen "$title_screen" "the title screen after the page-change box"
-flows_keys e
-flows_expect_eq "exit code after printing" 0 "$(flows_wait_exit)"
+kdv_keys e
+kdv_expect_eq "exit code after printing" 0 "$(kdv_wait_exit)"
 
 # No printer configured: the readiness query at (6, 19); J asks again, N gives up.
 flows_drives
 flows_start KORMELDAVINTE_LPT1=
 title_screen=$(flows_screen)
-flows_keys r
-flows_wait_for "Drucken"
-flows_keys d
-flows_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-flows_keys n
-flows_wait_for "Bitte den Drucker einschalten!"
-flows_keys Space
+kdv_keys r
+kdv_wait_for "Drucken"
+kdv_keys d
+kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
+kdv_keys n
+kdv_wait_for "Bitte den Drucker einschalten!"
+kdv_keys Space
 query="Drucker nicht betriebsbereit! Bitte einschalten. Fertig (J/N)?"
-flows_wait_for "$query"
+kdv_wait_for "$query"
 width=$((${#query} + 5))
 expect_corners "not-ready box" 6 19 $((6 + width + 1)) 21 "┌┐└┘"
 expect_at "not-ready text" 7 20 "$(printf '%*s' $(( (width - ${#query}) / 2 )) '')$query"
-flows_keys Escape Enter
+kdv_keys Escape Enter
 sleep 0.3
-flows_wait_for "$query"
-flows_keys j
+kdv_wait_for "$query"
+kdv_keys j
 sleep 0.3
-flows_wait_for "$query"
-flows_keys n
+kdv_wait_for "$query"
+kdv_keys n
 flows_wait_screen "$title_screen" "the title screen after giving up"
-flows_keys e
-flows_expect_eq "exit code without a printer" 0 "$(flows_wait_exit)"
+kdv_keys e
+kdv_expect_eq "exit code without a printer" 0 "$(kdv_wait_exit)"
 
 # A printer command that stops reading after 5 bytes: the next line cannot be
 # written, and the program ends with the write-fault error, reported on the
 # normal screen after the terminal was restored.
 flows_drives
 flows_start KORMELDAVINTE_LPT1="|head -c 5 >/dev/null"
-flows_keys r
-flows_wait_for "Drucken"
-flows_keys d
-flows_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-flows_keys n
-flows_wait_for "Bitte den Drucker einschalten!"
-flows_keys Space
-flows_expect_eq "exit code after the printer gave up" 160 "$(flows_wait_exit 20)"
-flows_wait_for "Laufzeitfehler 160"
+kdv_keys r
+kdv_wait_for "Drucken"
+kdv_keys d
+kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
+kdv_keys n
+kdv_wait_for "Bitte den Drucker einschalten!"
+kdv_keys Space
+kdv_expect_eq "exit code after the printer gave up" 160 "$(kdv_wait_exit 20)"
+kdv_wait_for "Laufzeitfehler 160"
 # Only the report and then the shell's prompt: nothing of the program's screen.
 report=$(flows_screen | grep -v '^$')
-flows_expect_eq "the shell's prompt after the report" '$' "$(sed -n 2p <<<"$report")"
-flows_expect_eq "lines on the screen after the error stop" 2 "$(wc -l <<<"$report")"
-grep -q "^Laufzeitfehler 160 (Schreibfehler am Gerät)" <<<"$report" || flows_fail "unexpected report: $report"
+kdv_expect_eq "the shell's prompt after the report" '$' "$(sed -n 2p <<<"$report")"
+kdv_expect_eq "lines on the screen after the error stop" 2 "$(wc -l <<<"$report")"
+grep -q "^Laufzeitfehler 160 (Schreibfehler am Gerät)" <<<"$report" || kdv_fail "unexpected report: $report"
 flows_expect_restored "after the error stop"
 echo "printing: ok"

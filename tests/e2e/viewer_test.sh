@@ -53,37 +53,37 @@ for entry in "a QZ7.DOC" "L LIZENZ.TXT" "r REGISTER.TXT"; do
   key=${entry%% *}; name=${entry#* }
   mapfile -t doc < <(iconv -f CP437 -t UTF-8 "$A/$name" | tr -d '\r')
   n=${#doc[@]}
-  [ "$n" -gt 41 ] || flows_fail "$name has only $n lines; the paging below needs more than 41"
+  [ "$n" -gt 41 ] || kdv_fail "$name has only $n lines; the paging below needs more than 41"
 
-  flows_keys "$key"
-  flows_wait_for "Drucken"
-  flows_keys l
-  flows_wait_for "┤ $name ├"
+  kdv_keys "$key"
+  kdv_wait_for "Drucken"
+  kdv_keys l
+  kdv_wait_for "┤ $name ├"
 
   # Frame, title, key help line, row 25; the first page.
   screen=$(flows_screen)
   row1=$(sed -n 1p <<<"$screen")
   [ "${row1:0:1}" = "┌" ] && [ "${row1:79:1}" = "┐" ] && [ ${#row1} = 80 ] \
-    || flows_fail "$name: top frame line: '$row1'"
-  flows_expect_eq "$name: bottom frame line" "└$(flows_repeat '─' 78)┘" "$(sed -n 23p <<<"$screen")"
-  flows_expect_eq "$name: key help line" "$HELP_LINE" "$(sed -n 24p <<<"$screen")"
-  flows_expect_eq "$name: row 25" "" "$(sed -n 25p <<<"$screen")"
+    || kdv_fail "$name: top frame line: '$row1'"
+  kdv_expect_eq "$name: bottom frame line" "└$(flows_repeat '─' 78)┘" "$(sed -n 23p <<<"$screen")"
+  kdv_expect_eq "$name: key help line" "$HELP_LINE" "$(sed -n 24p <<<"$screen")"
+  kdv_expect_eq "$name: row 25" "" "$(sed -n 25p <<<"$screen")"
   wait_rows "$name: first page" 1
-  flows_expect_eq "$name: colours of the key help line" "16/248" "$(flows_attr_span 1 24 79)"
+  kdv_expect_eq "$name: colours of the key help line" "16/248" "$(flows_attr_span 1 24 79)"
   text_colours=$(flows_attrs_all | awk '$1 >= 2 && $1 <= 22 && $2 >= 2 && $2 <= 79' | grep -v '| $' | cut -d' ' -f3 | cut -d'|' -f1 | sort -u)
-  flows_expect_eq "$name: colours of the text" "227/19" "$text_colours"
-  flows_expect_eq "$name: colours of the frame" "227/19" "$(flows_attr_span 1 1 2)"
+  kdv_expect_eq "$name: colours of the text" "227/19" "$text_colours"
+  kdv_expect_eq "$name: colours of the frame" "227/19" "$(flows_attr_span 1 1 2)"
 
   # Paging, each step checked against the file's lines.
   top=1
   for k in NPage NPage Down End Down NPage Up PPage PPage Home Up PPage Down; do
     top=$(next_top "$k" "$top" "$n")
-    flows_keys "$k"
+    kdv_keys "$k"
     # A key that cannot move changes nothing; give it time to do harm.
     sleep 0.1
     wait_rows "$name: lines $top to $((top + 20)) after $k" "$top"
   done
-  flows_expect_eq "$name: key help line after paging" "$HELP_LINE" "$(flows_row 24)"
+  kdv_expect_eq "$name: key help line after paging" "$HELP_LINE" "$(flows_row 24)"
 
   # Esc: the menu screen exactly as before (the bar's highlight is on the
   # document's title now).
@@ -92,8 +92,8 @@ for entry in "a QZ7.DOC" "L LIZENZ.TXT" "r REGISTER.TXT"; do
   flows_expect_same "$name: colours after Esc" "$base_visible" "$(flows_visible | awk '$1 != 2')"
 done
 
-flows_keys e
-flows_expect_eq "exit code" 0 "$(flows_wait_exit)"
+kdv_keys e
+kdv_expect_eq "exit code" 0 "$(kdv_wait_exit)"
 
 # A document missing from the start directory: the message at (16, 18), then
 # the screen as before.
@@ -101,15 +101,15 @@ flows_drives
 rm "$A/LIZENZ.TXT"
 flows_start
 base=$(flows_screen)
-flows_keys L
-flows_wait_for "Drucken"
-flows_keys l
-flows_wait_for "Ich kann die Datei LIZENZ.TXT nicht finden!"
-flows_expect_eq "missing file box corner" "┌" "$(flows_cells 16 18 1)"
-flows_row 18 | grep -qF -- "─* Achtung *─" || flows_fail "title of the missing-file box"
-flows_expect_eq "missing file text" "  Ich kann die Datei LIZENZ.TXT nicht finden!" "$(flows_cells 17 19 45)"
+kdv_keys L
+kdv_wait_for "Drucken"
+kdv_keys l
+kdv_wait_for "Ich kann die Datei LIZENZ.TXT nicht finden!"
+kdv_expect_eq "missing file box corner" "┌" "$(flows_cells 16 18 1)"
+flows_row 18 | grep -qF -- "─* Achtung *─" || kdv_fail "title of the missing-file box"
+kdv_expect_eq "missing file text" "  Ich kann die Datei LIZENZ.TXT nicht finden!" "$(flows_cells 17 19 45)"
 flows_esc
 flows_wait_screen "$base" "the screen after the missing-file box"
-flows_keys e
-flows_expect_eq "exit code" 0 "$(flows_wait_exit)"
+kdv_keys e
+kdv_expect_eq "exit code" 0 "$(kdv_wait_exit)"
 echo "viewer: ok"
