@@ -149,6 +149,7 @@ wait_at "the copy line" 20 8 'Kopiere: C:\WQZ7\*.*'
 kdv_wait_for "Datei(en) kopiert"
 first=$(cd "$A" && ls | LC_ALL=C sort | head -1)
 wait_at "the interpreter's first output line" 20 10 "A:\\$first"
+copy_screen=$(flows_screen)
 touch "$FLOWS_TMP/go.COPY"
 
 # The success box.
@@ -182,8 +183,18 @@ done
 
 # The box stays: after a drop-down opened and closed, and after the next pass
 # of the menu (a document read and closed), the screen is the same.
+# The interpreter's output ran over the frame's left edge; the next pass has
+# drawn the frames, the junctions and the menu bar again.
 after=$(flows_screen)
-grep -qF "   Programm   " <<<"$after" || kdv_fail "no menu bar after the installation"
+mapfile -t frame < <(flows_main_frame)
+mapfile -t rows <<<"$after"
+mapfile -t copy_rows <<<"$copy_screen"
+[ "${copy_rows[11]:0:1}" != "║" ] || kdv_fail "the test expected the copy output over the frame on row 12"
+for r in 1 2 3 25; do kdv_expect_eq "row $r after the installation" "${frame[$((r - 1))]}" "${rows[$((r - 1))]}"; done
+for r in $(seq 4 24); do
+  line=$(printf '%-80s' "${rows[$((r - 1))]}")
+  kdv_expect_eq "frame edges of row $r after the installation" "║║" "${line:0:1}${line:78:1}"
+done
 kdv_keys r
 kdv_wait_for "Drucken"
 flows_esc
