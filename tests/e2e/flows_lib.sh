@@ -20,6 +20,7 @@
 #   flows_visible                the same, but "-" for the foreground of blanks
 #   flows_attrs ROW              the cells of row ROW, "fg/bg|char"
 #   flows_attr_span COL ROW LEN  the distinct "fg/bg" of LEN cells
+#   flows_cursor                 "COLUMN ROW VISIBLE" of the pane's cursor
 #   flows_esc                    Escape, then the pause the program needs to tell it
 #                                from an Alt key
 #   flows_wait_screen EXPECTED WHAT [SECS]
@@ -91,6 +92,12 @@ flows_cells() {
   printf '%s' "${line:$(($1 - 1)):$3}"
 }
 flows_esc() { kdv_keys Escape; sleep 0.15; }
+# The pane's cursor: "COLUMN ROW VISIBLE" (1-based, VISIBLE 1 or 0).
+flows_cursor() {
+  local x y f
+  read -r x y f <<<"$(kdv_tmux display -p '#{cursor_x} #{cursor_y} #{cursor_flag}')"
+  echo "$((x + 1)) $((y + 1)) $f"
+}
 
 # The cells of the pane with colours: walks the SGR escapes of the capture
 # (their effect carries over from row to row) and prints "ROW COL fg/bg|char"

@@ -31,11 +31,7 @@ chmod +x "$WRAPPER"
 
 expect_at() { kdv_expect_eq "$1" "$4" "$(flows_cells "$2" "$3" ${#4})"; }
 expect_colours() { kdv_expect_eq "colours of $1" "$5" "$(flows_attr_span "$2" "$3" "$4")"; }
-expect_cursor() {
-  local got
-  got=$(kdv_tmux display -p '#{cursor_x} #{cursor_y} #{cursor_flag}')
-  kdv_expect_eq "cursor $1 (column-1 row-1 visible)" "$(($2 - 1)) $(($3 - 1)) 1" "$got"
-}
+expect_cursor() { kdv_expect_eq "cursor $1 (column row visible)" "$2 $3 1" "$(flows_cursor)"; }
 # Waits until cells COL..ROW read TEXT.
 wait_at() {
   local i

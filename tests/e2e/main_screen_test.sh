@@ -59,11 +59,15 @@ for r in $(seq 1 25); do
   kdv_expect_eq "coloured cells on row $r" 79 "$(awk -v r="$r" '$1 == r' "$FLOWS_TMP/attrs" | wc -l)"
 done
 
+# The cursor is hidden while the bar waits for a key.
+kdv_expect_eq "cursor visibility on the bar" 0 "$(flows_cursor | cut -d' ' -f3)"
+
 # E on the bar ends the program with exit code 0 and a usable terminal; the
 # program's screen is gone.
 kdv_keys e
 kdv_expect_eq "exit code after E" 0 "$(kdv_wait_exit)"
 flows_wait_screen '$' "the screen after E"
+kdv_expect_eq "cursor after E (behind the prompt, visible)" "3 1 1" "$(flows_cursor)"
 flows_expect_restored "after E"
 
 # Esc on the bar ends it too.

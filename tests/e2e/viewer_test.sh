@@ -69,6 +69,7 @@ for entry in "a QZ7.DOC" "L LIZENZ.TXT" "r REGISTER.TXT"; do
   kdv_expect_eq "$name: key help line" "$HELP_LINE" "$(sed -n 24p <<<"$screen")"
   kdv_expect_eq "$name: row 25" "" "$(sed -n 25p <<<"$screen")"
   wait_rows "$name: first page" 1
+  kdv_expect_eq "$name: cursor visibility while browsing" 0 "$(flows_cursor | cut -d' ' -f3)"
   kdv_expect_eq "$name: colours of the key help line" "16/248" "$(flows_attr_span 1 24 79)"
   text_colours=$(flows_attrs_all | awk '$1 >= 2 && $1 <= 22 && $2 >= 2 && $2 <= 79' | grep -v '| $' | cut -d' ' -f3 | cut -d'|' -f1 | sort -u)
   kdv_expect_eq "$name: colours of the text" "227/19" "$text_colours"
