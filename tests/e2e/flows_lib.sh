@@ -76,7 +76,7 @@ flows_start() {
   flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" KORMELDAVINTE_LPT1="$LPT" \
     "$@" "$FLOWS_INSTALLER"
   kdv_wait_for "Registrierung"
-  kdv_wait_for "9999 Quarzhausen"
+  kdv_wait_for "K O R M E L D A V I N T E"
 }
 
 flows_screen() {
