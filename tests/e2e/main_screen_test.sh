@@ -27,8 +27,8 @@ done
 
 # The credit lines are ours to word, but stand at their columns inside the frame;
 # the one at (23, 11) is blank.
-for spec in 10:23 12:23 13:28 14:29 15:29; do
-  r=${spec%:*}; col=${spec#*:}
+for place in 10:23 12:23 13:28 14:29 15:29; do
+  r=${place%:*}; col=${place#*:}
   line=$(printf '%-80s' "${got[$((r - 1))]}")
   kdv_expect_eq "frame left on row $r" "║" "${line:0:1}"
   kdv_expect_eq "frame right on row $r" "║" "${line:78:1}"
