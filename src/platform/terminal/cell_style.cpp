@@ -1,11 +1,13 @@
 #include "platform/terminal/cell_style.h"
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace kdv {
 namespace {
 
-int Distance(std::uint32_t a, std::uint32_t b) {
+constexpr int Distance(std::uint32_t a, std::uint32_t b) {
   int sum = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
     const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
@@ -14,15 +16,35 @@ int Distance(std::uint32_t a, std::uint32_t b) {
   return sum;
 }
 
-std::uint32_t Xterm256Rgb(int index) {
+constexpr std::uint32_t Xterm256Rgb(int index) {
   if (index >= 232) {
     const std::uint32_t v = static_cast<std::uint32_t>(8 + 10 * (index - 232));
     return (v << 16) | (v << 8) | v;
   }
-  static constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  constexpr std::uint32_t kLevels[6] = {0, 95, 135, 175, 215, 255};
   const int i = index - 16;
   return (kLevels[i / 36] << 16) | (kLevels[(i / 6) % 6] << 8) | kLevels[i % 6];
 }
+
+constexpr int NearestIndex(std::uint32_t rgb) {
+  int best = 16;
+  int best_distance = Distance(rgb, Xterm256Rgb(16));
+  for (int i = 17; i < 256; ++i) {
+    const int d = Distance(rgb, Xterm256Rgb(i));
+    if (d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+// The 16 PC colours as 256-colour indices, worked out once by the compiler.
+constexpr auto kVgaAs256 = [] {
+  std::array<int, 16> table{};
+  for (int i = 0; i < 16; ++i) table[static_cast<std::size_t>(i)] = NearestIndex(kVgaPalette[i]);
+  return table;
+}();
 
 // Glyphs 0-31 and 127-255 as ASCII; the rest stands for itself.
 constexpr std::string_view kLowGlyphs = " oo****oooo*****><|!PS_|^v><L-^v";
@@ -40,18 +62,7 @@ static_assert(kLowGlyphs.size() == 32 && kHighGlyphs.size() == 128);
 
 }  // namespace
 
-int Nearest256(std::uint32_t rgb) {
-  int best = 16;
-  int best_distance = Distance(rgb, Xterm256Rgb(16));
-  for (int i = 17; i < 256; ++i) {
-    const int d = Distance(rgb, Xterm256Rgb(i));
-    if (d < best_distance) {
-      best = i;
-      best_distance = d;
-    }
-  }
-  return best;
-}
+int Nearest256(std::uint32_t rgb) { return NearestIndex(rgb); }
 
 CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth) {
   if (depth == ColourDepth::kNone) return MonoStyle(attr);
@@ -70,8 +81,8 @@ CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth) {
       s.bg = PcToAnsi(bg);
       break;
     case ColourDepth::k256:
-      s.fg = Nearest256(kVgaPalette[fg]);
-      s.bg = Nearest256(kVgaPalette[bg]);
+      s.fg = kVgaAs256[static_cast<std::size_t>(fg)];
+      s.bg = kVgaAs256[static_cast<std::size_t>(bg)];
       break;
     case ColourDepth::kDirect:
       s.fg = static_cast<int>(kVgaPalette[fg]);
