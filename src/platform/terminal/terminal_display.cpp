@@ -1,8 +1,10 @@
 #include "platform/terminal/terminal_display.h"
 
 #include <curses.h>
+#include <termios.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
 #include <cwchar>
 #include <string>
 
@@ -11,14 +13,38 @@
 namespace kdv {
 namespace {
 
-wchar_t GlyphFor(std::uint8_t ch, bool utf8) {
-  if (utf8) {
-    const auto wc = static_cast<wchar_t>(kCp437ToUnicode[ch]);
-    // A glyph the terminal would not draw in exactly one column is replaced.
-    if (wcwidth(wc) == 1) return wc;
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
   }
-  return static_cast<wchar_t>(static_cast<unsigned char>(AsciiGlyph(ch)));
+  return s;
 }
+
+// What each code page 437 byte is drawn as: its Unicode glyph where the
+// locale has UTF-8 and the terminal draws it in exactly one column, its
+// ASCII stand-in otherwise.
+std::array<std::string, 256> Glyphs(bool utf8) {
+  std::array<std::string, 256> g;
+  for (int ch = 0; ch < 256; ++ch) {
+    const char32_t wc = kCp437ToUnicode[static_cast<std::size_t>(ch)];
+    if (utf8 && wcwidth(static_cast<wchar_t>(wc)) == 1) {
+      g[static_cast<std::size_t>(ch)] = Utf8(wc);
+    } else {
+      g[static_cast<std::size_t>(ch)] = std::string(1, AsciiGlyph(static_cast<std::uint8_t>(ch)));
+    }
+  }
+  return g;
+}
+
+Pen PenOf(const CellStyle& s) { return Pen{s.fg, s.bg, s.bold, s.underline, s.reverse, s.blink}; }
 
 int TextColumns(const std::string& utf8) {
   int n = 0;
@@ -28,83 +54,102 @@ int TextColumns(const std::string& utf8) {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8) : depth_(depth), utf8_(utf8) {
-  idlok(stdscr, TRUE);  // lets ncurses scroll rows that moved instead of resending them
-  idcok(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
+TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd)
+    : depth_(depth), utf8_(utf8), out_fd_(out_fd), writer_(TermCaps::FromTerminfo(), Glyphs(utf8), LINES, COLS) {
+  for (int a = 0; a < 256; ++a) {
+    const auto attr = static_cast<std::uint8_t>(a);
+    colour_pens_[attr] = PenOf(ColourStyle(attr, depth_));
+    const CellStyle mono = MonoStyle(attr);
+    mono_pens_[attr] = PenOf(mono);
+    mono_invisible_[attr] = mono.invisible;
+  }
+  // ncurses clears the screen on its first refresh: that happens now, not
+  // over a frame later.
+  werase(stdscr);
+  wnoutrefresh(stdscr);
+  doupdate();
   too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
   if (too_small_) DrawNotice();
 }
 
-int TerminalDisplay::PairFor(int fg, int bg) {
-  const auto found = pairs_.find({fg, bg});
-  if (found != pairs_.end()) return found->second;
-  int pair = 0;  // out of pairs: the terminal's default colours
-  if (next_pair_ < COLOR_PAIRS && init_extended_pair(next_pair_, fg, bg) == OK) pair = next_pair_++;
-  pairs_[{fg, bg}] = pair;
-  return pair;
+TerminalDisplay::~TerminalDisplay() { Release(); }
+
+void TerminalDisplay::Send(const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(out_fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalDisplay::HandToCurses() {
+  std::string out;
+  writer_.Reset(out);
+  Send(out);
+}
+
+void TerminalDisplay::Release() {
+  if (released_) return;
+  released_ = true;
+  HandToCurses();
 }
 
 void TerminalDisplay::Present(const Frame& frame) {
+  // A program that polls the keyboard presents the same frame again and again.
+  if (drawn_ && frame.cells->bytes == frame_cells_.bytes && frame.cursor_col == frame_.cursor_col &&
+      frame.cursor_row == frame_.cursor_row && frame.cursor_visible == frame_.cursor_visible &&
+      frame.cursor_start == frame_.cursor_start && frame.cursor_end == frame_.cursor_end &&
+      frame.monochrome == frame_.monochrome) {
+    return;
+  }
   frame_cells_ = *frame.cells;
   frame_ = frame;
   frame_.cells = &frame_cells_;
   have_frame_ = true;
+  drawn_ = false;
   if (too_small_) return;  // the notice stays until the terminal is large enough
-  Draw(!shown_valid_);
+  Draw();
 }
 
-void TerminalDisplay::Draw(bool everything) {
-  bool changed = everything;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenColumns; ++col) {
-      const std::uint8_t ch = frame_cells_.Char(col, row);
-      const std::uint8_t attr = frame_cells_.Attr(col, row);
-      if (!everything && shown_.Char(col, row) == ch && shown_.Attr(col, row) == attr) continue;
-      changed = true;
-      const CellStyle style = frame_.monochrome ? MonoStyle(attr) : ColourStyle(attr, depth_);
-      attr_t a = A_NORMAL;
-      if (style.bold) a |= A_BOLD;
-      if (style.underline) a |= A_UNDERLINE;
-      if (style.reverse) a |= A_REVERSE;
-      if (style.blink) a |= A_BLINK;
-      int pair = style.fg >= 0 ? PairFor(style.fg, style.bg) : 0;
-      const wchar_t text[2] = {style.invisible ? L' ' : GlyphFor(ch, utf8_), L'\0'};
-      cchar_t cell;
-      setcchar(&cell, text, a, 0, &pair);
-      // Placing the cell without moving the cursor: no wrap, no scroll, even
-      // in the bottom-right corner.
-      mvwadd_wchnstr(stdscr, row - 1, col - 1, &cell, 1);
-    }
+void TerminalDisplay::Draw() {
+  const std::array<Pen, 256>& pens = frame_.monochrome ? mono_pens_ : colour_pens_;
+  const bool mono = frame_.monochrome || depth_ == ColourDepth::kNone;
+  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+    const std::uint8_t ch = frame_cells_.bytes[static_cast<std::size_t>(2 * i)];
+    const std::uint8_t attr = frame_cells_.bytes[static_cast<std::size_t>(2 * i + 1)];
+    want_[static_cast<std::size_t>(i)] = WantCell{mono && mono_invisible_[attr] ? std::uint8_t{' '} : ch, pens[attr]};
   }
-  shown_ = frame_cells_;
-  shown_valid_ = true;
-  // A program that polls the keyboard presents the same frame again and again.
-  if (!ShowCursor() && !changed) return;
-  wnoutrefresh(stdscr);
-  doupdate();
-}
+  termios modes{};
+  if (tcgetattr(out_fd_, &modes) == 0) writer_.SetLineFeedReturns((modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR));
 
-bool TerminalDisplay::ShowCursor() {
   int mode = 0;
   if (frame_.cursor_visible) mode = frame_.cursor_end - frame_.cursor_start >= 3 ? 2 : 1;
-  bool changed = false;
+  // The cursor is hidden before the cells are drawn and shown after them.
+  if (mode == 0 && cursor_mode_ != 0) {
+    curs_set(0);
+    cursor_mode_ = 0;
+  }
+  std::string out;
+  writer_.Update(want_.data(), out);
+  if (mode != 0) {
+    const int row = frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
+    const int col = frame_.cursor_col < 1 ? 1 : frame_.cursor_col > kScreenColumns ? kScreenColumns : frame_.cursor_col;
+    writer_.PlaceCursor(row, col, out);
+  }
+  Send(out);
   if (mode != cursor_mode_) {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     cursor_mode_ = mode;
-    changed = true;
   }
-  const int row = frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
-  const int col = frame_.cursor_col < 1 ? 1 : frame_.cursor_col > kScreenColumns ? kScreenColumns : frame_.cursor_col;
-  int y = 0, x = 0;
-  getyx(stdscr, y, x);
-  if (y != row - 1 || x != col - 1) changed = true;
-  wmove(stdscr, row - 1, col - 1);
-  return changed;
+  drawn_ = true;
 }
 
 void TerminalDisplay::DrawNotice() {
+  HandToCurses();
   werase(stdscr);
   wattr_set(stdscr, A_NORMAL, 0, nullptr);
   const std::string lines[] = {
@@ -120,34 +165,40 @@ void TerminalDisplay::DrawNotice() {
   }
   curs_set(0);
   cursor_mode_ = 0;
-  shown_valid_ = false;  // the notice covers the screen
+  // ncurses leaves the cursor top left, where the frame writer expects it
+  // when it hands the terminal back.
+  wmove(stdscr, 0, 0);
   wnoutrefresh(stdscr);
   doupdate();
+  writer_.Forget(LINES, COLS);  // the notice covers the screen
+  drawn_ = false;
 }
 
 void TerminalDisplay::Resize(int rows, int cols) {
+  HandToCurses();
   resizeterm(rows, cols);
-  const bool was_small = too_small_;
-  too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
-  if (was_small && !too_small_) {
-    werase(stdscr);  // the notice goes
-    shown_valid_ = false;
-  }
   Repaint();
 }
 
 void TerminalDisplay::Repaint() {
+  HandToCurses();
+  too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
+  // ncurses clears the screen (the notice goes, or whatever others left).
+  werase(stdscr);
+  wmove(stdscr, 0, 0);
   clearok(curscr, TRUE);
   // The terminal's cursor mode is unknown now; make ncurses send it again.
   curs_set(cursor_mode_ == 0 ? 1 : 0);
   cursor_mode_ = -1;
-  if (too_small_) {
-    DrawNotice();
-    return;
-  }
-  if (have_frame_) Draw(!shown_valid_);
   wnoutrefresh(stdscr);
   doupdate();
+  writer_.Forget(LINES, COLS);
+  drawn_ = false;
+  if (too_small_) {
+    DrawNotice();
+  } else if (have_frame_) {
+    Draw();
+  }
 }
 
 }  // namespace kdv

@@ -1,46 +1,60 @@
 #pragma once
-// The PC screen on a real terminal through ncursesw: the 80 x 25 cells in the
-// top-left corner, only changed cells sent, and only when a frame is presented.
-#include <map>
-#include <utility>
+// The PC screen on a real terminal: the 80 x 25 cells in the top-left
+// corner, sent only when a frame is presented and then only what changed
+// (ScreenWriter works out the bytes). ncurses sets the terminal up, reads the
+// keys and draws the size notice; the frames are written here directly.
+#include <array>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/terminal/cell_style.h"
+#include "platform/terminal/screen_writer.h"
 #include "platform/video_buffer.h"
 
 namespace kdv {
 
 class TerminalDisplay : public Display {
  public:
-  // Works on the current ncurses screen; start_color() must have run for
-  // any depth but kNone. utf8: the locale can show the Unicode glyphs.
-  TerminalDisplay(ColourDepth depth, bool utf8);
+  // Works on the current ncurses screen, whose output goes to out_fd;
+  // start_color() must have run for any depth but kNone. utf8: the locale
+  // can show the Unicode glyphs.
+  TerminalDisplay(ColourDepth depth, bool utf8, int out_fd);
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   void Present(const Frame& frame) override;
   // Takes in a new terminal size and repaints.
   void Resize(int rows, int cols);
   // Sends the whole screen again (after the terminal was used by others).
   void Repaint();
+  // Leaves the terminal as ncurses believes it is (normal colours, whole
+  // screen scrolling, cursor top left), before endwin. Also on destruction.
+  void Release();
 
   bool TooSmall() const { return too_small_; }
 
  private:
-  void Draw(bool everything);
+  void Draw();
   void DrawNotice();
-  bool ShowCursor();  // true when the cursor moved or changed its look
-  int PairFor(int fg, int bg);
+  void HandToCurses();
+  void Send(const std::string& bytes);
 
   ColourDepth depth_;
   bool utf8_;
-  VideoBuffer shown_;       // what the terminal shows
-  bool shown_valid_ = false;
+  int out_fd_;
+  std::array<Pen, 256> colour_pens_;  // by attribute byte
+  std::array<Pen, 256> mono_pens_;
+  std::array<bool, 256> mono_invisible_{};
+  ScreenWriter writer_;
+  std::array<WantCell, kScreenRows * kScreenColumns> want_{};
   VideoBuffer frame_cells_;  // the last frame presented
   Frame frame_;
   bool have_frame_ = false;
+  bool drawn_ = false;  // the last frame is on the terminal
   bool too_small_ = false;
+  bool released_ = false;
   int cursor_mode_ = -1;  // last curs_set value
-  std::map<std::pair<int, int>, int> pairs_;  // (fg, bg) to colour pair
-  int next_pair_ = 1;
 };
 
 }  // namespace kdv

@@ -35,6 +35,16 @@ std::string Caps(std::initializer_list<const char*> names) {
   return out;
 }
 
+// What an abnormal end or a suspend writes to leave the full screen: normal
+// colours, the whole screen scrolling again (the display may have left a
+// scroll region set), the cursor, the keypad and the normal screen.
+std::string LeaveSequence() {
+  std::string out = Caps({"sgr0"});
+  const char* csr = tigetstr("csr");
+  if (csr != nullptr && csr != reinterpret_cast<const char*>(-1)) out += tiparm(csr, 0, LINES - 1);
+  return out + Caps({"cnorm", "rmkx", "rmcup"});
+}
+
 // Leaves the full-screen mode once, whichever way the run ends.
 class ScreenGuard {
  public:
@@ -91,14 +101,14 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     return 1;
   }
   ScreenGuard guard(screen);
-  signals.SetLeaveSequence(Caps({"sgr0", "cnorm", "rmkx", "rmcup"}));
+  signals.SetLeaveSequence(LeaveSequence());
   signals.SetEnterSequence(Caps({"smcup", "smkx"}));
 
   // COLORS is known only after start_color(); ask terminfo first.
   const int colours = has_colors() ? tigetnum("colors") : 0;
   const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
   if (!mono) start_color();
-  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8);
+  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO);
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();
@@ -108,6 +118,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != LINES || ws.ws_col != COLS)) {
       display.Resize(ws.ws_row, ws.ws_col);
+      signals.SetLeaveSequence(LeaveSequence());
     } else if (resumed) {
       display.Repaint();
     }
@@ -131,6 +142,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   // From here on a suspend or a signal must not enter the full screen again.
   signals.SetEnterSequence("");
   signals.SetLeaveSequence("");
+  display.Release();
   guard.Leave();
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
   return code;

@@ -43,7 +43,7 @@ Frame FrameOf(const VideoBuffer& v) {
 TEST(TerminalDisplay, SendsOnlyWhatChanged) {
   PtyScreen pty("xterm-256color", 25, 80);
   start_color();
-  TerminalDisplay display(ColourDepth::k256, true);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   pty.TakeOutput();
   VideoBuffer v = ViewerScreen(1);
   display.Present(FrameOf(v));
@@ -64,7 +64,7 @@ TEST(TerminalDisplay, SendsOnlyWhatChanged) {
 TEST(TerminalDisplay, ShiftedRowsScrollInsteadOfBeingResent) {
   PtyScreen pty("xterm-256color", 25, 80);
   start_color();
-  TerminalDisplay display(ColourDepth::k256, true);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   VideoBuffer v = ViewerScreen(1);
   display.Present(FrameOf(v));
   pty.TakeOutput();
@@ -85,7 +85,7 @@ TEST(TerminalDisplay, ShiftedRowsScrollInsteadOfBeingResent) {
 TEST(TerminalDisplay, CellsAppearAsCodePage437Glyphs) {
   PtyScreen pty("xterm-256color", 25, 80);
   start_color();
-  TerminalDisplay display(ColourDepth::k256, true);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   VideoBuffer v = ViewerScreen(1);
   PutText(v, 1, 24, "\xc9\xcd\xbb \x84\x94\x81\xe1 \x01\x7f", 0x07);
   display.Present(FrameOf(v));
@@ -95,7 +95,7 @@ TEST(TerminalDisplay, CellsAppearAsCodePage437Glyphs) {
 
 TEST(TerminalDisplay, AsciiStandInsOutsideUtf8) {
   PtyScreen pty("xterm", 25, 80, false);
-  TerminalDisplay display(ColourDepth::kNone, false);
+  TerminalDisplay display(ColourDepth::kNone, false, pty.slave_fd());
   VideoBuffer v = ViewerScreen(1);
   PutText(v, 1, 24, "\xc9\xcd\xbb \x84\x94\x81", 0x70);
   display.Present(FrameOf(v));
@@ -106,7 +106,7 @@ TEST(TerminalDisplay, AsciiStandInsOutsideUtf8) {
 TEST(TerminalDisplay, SmallTerminalShowsANoticeUntilResized) {
   PtyScreen pty("xterm-256color", 20, 60);
   start_color();
-  TerminalDisplay display(ColourDepth::k256, true);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   EXPECT_TRUE(display.TooSmall());
   EXPECT_NE(pty.TakeOutput().find("Bitte das Terminal auf mindestens"), std::string::npos);
   VideoBuffer v = ViewerScreen(1);

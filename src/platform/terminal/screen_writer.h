@@ -1,0 +1,111 @@
+#pragma once
+// The bytes that bring a terminal from what it shows to the next frame: a
+// copy of the terminal's cells, its pen (colours and attributes), cursor and
+// scroll region is kept, rows that moved are scrolled with the terminal's own
+// operations, and only cells that still differ are written, with as few pen
+// changes and cursor moves as the terminal's capabilities allow. No I/O: the
+// caller sends the bytes.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kdv {
+
+// The terminal's control strings (terminfo names), empty when it lacks one.
+// Strings with parameters are terminfo formats, expanded with tiparm.
+struct TermCaps {
+  std::string cup, cr, cud1, cud, cuu1, cuu, cuf1, cuf, cub1, cub, hpa, vpa;
+  std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear;
+  std::string sgr0, op, bold, smul, rev, blink, setaf, setab, rmam, smam;
+  bool am = false;    // writing the last column wraps
+  bool xenl = false;  // ... only when the next character comes
+  bool bce = false;   // erased cells take the current background colour
+  bool onlcr = false; // the tty turns a line feed into carriage return and line feed
+
+  // The current terminal's (setupterm or newterm must have run).
+  static TermCaps FromTerminfo();
+};
+
+// How a cell is drawn: terminal colour numbers (-1 the default) and attributes.
+struct Pen {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool blink = false;
+  bool operator==(const Pen&) const = default;
+};
+
+// A cell of the frame to show: a code page 437 byte and its pen.
+struct WantCell {
+  std::uint8_t ch = ' ';
+  Pen pen;
+};
+
+class ScreenWriter {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  // glyphs: the bytes that draw each code page 437 byte in one column;
+  // " " marks the blanks. height, width: the terminal's size (at least 25 x 80).
+  ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width);
+
+  // The terminal's contents, pen, cursor and scroll region are unknown (it was
+  // resized, or used by others): the next Update clears and draws everything.
+  void Forget(int height, int width);
+  // Appends the bytes that make the terminal show want (kRows x kCols cells,
+  // row by row) in its top-left corner.
+  void Update(const WantCell* want, std::string& out);
+  // Whether the tty turns a line feed into carriage return and line feed now.
+  void SetLineFeedReturns(bool on) { caps_.onlcr = on; }
+  // Appends the bytes that put the cursor at (row, col), 1-based.
+  void PlaceCursor(int row, int col, std::string& out);
+  // Appends the bytes that leave the terminal as a full-screen library
+  // expects it: normal pen, the whole screen scrolling, the cursor top left.
+  void Reset(std::string& out);
+
+ private:
+  struct Cell {
+    std::uint8_t ch = ' ';
+    Pen pen;
+    bool known = false;
+  };
+  struct State {
+    std::vector<Cell> cells = std::vector<Cell>(kRows * kCols);
+    Pen pen;
+    bool pen_known = false;
+    int row = 0;  // cursor, 1-based; 0 when unknown
+    int col = 0;
+    int top = 0;  // scroll region; 0 when unknown
+    int bottom = 0;
+    bool all_unknown = true;
+  };
+  enum class ScrollBy { kRegion, kInsertDelete };
+
+  bool IsBlank(std::uint8_t ch) const { return blank_[ch]; }
+  // The terminal's cell looks like the wanted one.
+  bool Same(const Cell& have, const WantCell& want) const;
+  // Writing the wanted character with pen makes the wanted look.
+  bool SameUnderPen(const WantCell& want, const Pen& pen) const;
+  std::string MoveString(const State& s, int row, int col) const;
+  void Move(State& s, int row, int col, std::string& out) const;
+  void SetPen(State& s, const Pen& pen, std::string& out) const;
+  void Put(State& s, int row, int col, const WantCell& cell, std::string& out) const;
+  void ClearAll(State& s, const WantCell* want, std::string& out) const;
+  void WriteDiff(State& s, const WantCell* want, std::string& out) const;
+  bool Scroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const;
+  void Blank(State& s, int row, const Pen& pen) const;
+  bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
+
+  TermCaps caps_;
+  std::array<std::string, 256> glyphs_;
+  std::array<bool, 256> blank_{};
+  int lines_;
+  int cols_;
+  State state_;
+};
+
+}  // namespace kdv
