@@ -34,12 +34,6 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
-// A blank shows only its background: it looks the same under any pen with
-// that background, unless reverse or underline make the foreground visible.
-bool BlankLooksSame(const Pen& a, const Pen& b) {
-  return a.bg == b.bg && !a.reverse && !b.reverse && !a.underline && !b.underline;
-}
-
 bool HasAttributes(const Pen& p) { return p.bold || p.underline || p.reverse || p.blink; }
 
 }  // namespace
@@ -91,22 +85,49 @@ TermCaps TermCaps::FromTerminfo() {
 ScreenWriter::ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width)
     : caps_(std::move(caps)), glyphs_(std::move(glyphs)), lines_(height), cols_(width) {
   for (int i = 0; i < 256; ++i) blank_[static_cast<std::size_t>(i)] = glyphs_[static_cast<std::size_t>(i)] == " ";
+  pens_.push_back(Pen{});
+}
+
+std::uint16_t ScreenWriter::PenId(const Pen& pen) {
+  for (std::size_t i = 0; i < pens_.size(); ++i) {
+    if (pens_[i] == pen) return static_cast<std::uint16_t>(i);
+  }
+  pens_.push_back(pen);
+  return static_cast<std::uint16_t>(pens_.size() - 1);
+}
+
+std::uint16_t ScreenWriter::ErasedPen(std::uint16_t pen) {
+  if (!caps_.bce || pen == kUnknown) return 0;
+  const Pen& p = pens_[pen];
+  return PenId(Pen{p.fg, p.bg});
+}
+
+// A blank shows only its background: it looks the same under any pen with
+// that background, unless reverse or underline make the foreground visible.
+bool ScreenWriter::BlankLooksSame(std::uint16_t a, std::uint16_t b) const {
+  if (a == b) return true;
+  const Pen& x = pens_[a];
+  const Pen& y = pens_[b];
+  return x.bg == y.bg && !x.reverse && !y.reverse && !x.underline && !y.underline;
 }
 
 void ScreenWriter::Forget(int height, int width) {
   lines_ = height;
   cols_ = width;
-  state_ = State{};
+  for (Cell& c : state_.cells) c = Cell{};
+  state_.pen = kUnknown;
+  state_.row = state_.col = state_.top = state_.bottom = 0;
+  state_.all_unknown = true;
 }
 
 bool ScreenWriter::Same(const Cell& have, const WantCell& want) const {
-  if (!have.known) return false;
+  if (have.pen == kUnknown) return false;
   if (have.ch != want.ch) return IsBlank(have.ch) && IsBlank(want.ch) && BlankLooksSame(have.pen, want.pen);
   return have.pen == want.pen || (IsBlank(want.ch) && BlankLooksSame(have.pen, want.pen));
 }
 
-bool ScreenWriter::SameUnderPen(const WantCell& want, const Pen& pen) const {
-  return pen == want.pen || (IsBlank(want.ch) && BlankLooksSame(pen, want.pen));
+bool ScreenWriter::SameUnderPen(const WantCell& want, std::uint16_t pen) const {
+  return pen != kUnknown && (pen == want.pen || (IsBlank(want.ch) && BlankLooksSame(pen, want.pen)));
 }
 
 std::string ScreenWriter::MoveString(const State& s, int row, int col) const {
@@ -183,16 +204,18 @@ void ScreenWriter::Move(State& s, int row, int col, std::string& out) const {
   s.col = col;
 }
 
-void ScreenWriter::SetPen(State& s, const Pen& pen, std::string& out) const {
-  if (s.pen_known && s.pen == pen) return;
-  const Pen& c = s.pen;
-  const bool reset = !s.pen_known || (c.bold && !pen.bold) || (c.underline && !pen.underline) ||
+void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
+  if (s.pen == id) return;
+  const bool known = s.pen != kUnknown;
+  const Pen c = known ? pens_[s.pen] : Pen{};
+  const Pen& pen = pens_[id];
+  const bool reset = !known || (c.bold && !pen.bold) || (c.underline && !pen.underline) ||
                      (c.reverse && !pen.reverse) || (c.blink && !pen.blink) || (c.fg >= 0 && pen.fg < 0) ||
                      (c.bg >= 0 && pen.bg < 0);
-  Pen now = s.pen;
+  Pen now = c;
   if (reset) {
     out += caps_.sgr0;
-    const bool had_colour = !s.pen_known || c.fg >= 0 || c.bg >= 0;
+    const bool had_colour = !known || c.fg >= 0 || c.bg >= 0;
     if (had_colour && (pen.fg < 0 || pen.bg < 0)) out += caps_.op;
     now = Pen{};
   }
@@ -202,8 +225,7 @@ void ScreenWriter::SetPen(State& s, const Pen& pen, std::string& out) const {
   if (pen.blink && !now.blink) out += caps_.blink;
   if (pen.fg >= 0 && pen.fg != now.fg && !caps_.setaf.empty()) out += Param(caps_.setaf, pen.fg);
   if (pen.bg >= 0 && pen.bg != now.bg && !caps_.setab.empty()) out += Param(caps_.setab, pen.bg);
-  s.pen = pen;
-  s.pen_known = true;
+  s.pen = id;
 }
 
 void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::string& out) const {
@@ -227,22 +249,23 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
     s.col = col + 1;
     if (col == cols_) s.row = s.col = 0;
   }
-  s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{cell.ch, s.pen, true};
+  s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{s.pen, cell.ch};
 }
 
-void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) const {
+void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   // The terminal is cleared with the background most blanks of the frame
   // have, where clearing takes the pen's background and the frame covers
   // the whole terminal; otherwise with the default colours.
-  Pen fill;
+  std::uint16_t fill = 0;
   if (caps_.bce && lines_ == kRows && cols_ == kCols) {
     std::vector<std::pair<int, int>> counts;  // background, blanks
     for (int i = 0; i < kRows * kCols; ++i) {
       const WantCell& w = want[i];
-      if (!IsBlank(w.ch) || w.pen.reverse || w.pen.underline) continue;
-      auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == w.pen.bg; });
+      const Pen& p = pens_[w.pen];
+      if (!IsBlank(w.ch) || p.reverse || p.underline) continue;
+      auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == p.bg; });
       if (it == counts.end()) {
-        counts.push_back({w.pen.bg, 1});
+        counts.push_back({p.bg, 1});
       } else {
         ++it->second;
       }
@@ -250,16 +273,16 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) co
     auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most != counts.end()) {
       for (int i = 0; i < kRows * kCols; ++i) {
-        const WantCell& w = want[i];
-        if (IsBlank(w.ch) && w.pen.bg == most->first && !w.pen.reverse && !w.pen.underline) {
-          fill = Pen{w.pen.fg, w.pen.bg};
+        const Pen& p = pens_[want[i].pen];
+        if (IsBlank(want[i].ch) && p.bg == most->first && !p.reverse && !p.underline) {
+          fill = PenId(Pen{p.fg, p.bg});
           break;
         }
       }
     }
   }
-  s.pen_known = false;
-  SetPen(s, Pen{}, out);
+  s.pen = kUnknown;
+  SetPen(s, 0, out);
   if (!caps_.csr.empty()) out += Param(caps_.csr, 0, lines_ - 1);
   s.top = 1;
   s.bottom = lines_;
@@ -267,8 +290,8 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) co
   out += caps_.clear;
   s.row = 1;
   s.col = 1;
-  const Pen erased = caps_.bce ? Pen{fill.fg, fill.bg} : Pen{};
-  for (Cell& c : s.cells) c = Cell{' ', erased, true};
+  const std::uint16_t erased = ErasedPen(fill);
+  for (Cell& c : s.cells) c = Cell{erased, ' '};
 }
 
 void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) const {
@@ -279,7 +302,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) c
       if (Same(s.cells[static_cast<std::size_t>(base + col - 1)], w)) continue;
       // Cells the cursor would pass over are written again when that is
       // cheaper than moving over them and needs no pen change.
-      if (s.row == row && s.col > 0 && s.col < col && s.pen_known) {
+      if (s.row == row && s.col > 0 && s.col < col && s.pen != kUnknown) {
         std::size_t cost = 0;
         bool fits = true;
         for (int x = s.col; x < col && fits; ++x) {
@@ -291,23 +314,23 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) c
           for (int x = s.col; x < col; ++x) {
             const WantCell& g = want[base + x - 1];
             out += glyphs_[g.ch];
-            s.cells[static_cast<std::size_t>(base + x - 1)] = Cell{g.ch, s.pen, true};
+            s.cells[static_cast<std::size_t>(base + x - 1)] = Cell{s.pen, g.ch};
           }
           s.col = col;
         }
       }
       Move(s, row, col, out);
-      if (!s.pen_known || !SameUnderPen(w, s.pen)) SetPen(s, w.pen, out);
+      if (!SameUnderPen(w, s.pen)) SetPen(s, w.pen, out);
       Put(s, row, col, w, out);
     }
   }
 }
 
-void ScreenWriter::Blank(State& s, int row, const Pen& pen) const {
-  for (int col = 1; col <= kCols; ++col) s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{' ', pen, true};
+void ScreenWriter::Blank(State& s, int row, std::uint16_t pen) const {
+  for (int col = 1; col <= kCols; ++col) s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{pen, ' '};
 }
 
-bool ScreenWriter::Scroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const {
+bool ScreenWriter::Scroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) {
   const int n = std::abs(shift);
   if (n == 0 || n > bottom - top) return false;
   if (how == ScrollBy::kRegion) {
@@ -321,8 +344,8 @@ bool ScreenWriter::Scroll(State& s, int top, int bottom, int shift, ScrollBy how
   // The rows that come in blank take the pen's background where the terminal
   // erases so; a pen with attributes, or a terminal wider than the frame
   // (whose right part would be coloured too), gets the default pen first.
-  if (!s.pen_known || (caps_.bce && (HasAttributes(s.pen) || cols_ != kCols))) SetPen(s, Pen{}, out);
-  const Pen erased = caps_.bce ? Pen{s.pen.fg, s.pen.bg} : Pen{};
+  if (s.pen == kUnknown || (caps_.bce && (HasAttributes(pens_[s.pen]) || cols_ != kCols))) SetPen(s, 0, out);
+  const std::uint16_t erased = ErasedPen(s.pen);
 
   const auto shortest = [](std::string a, std::string b) { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
   if (how == ScrollBy::kRegion) {
@@ -440,9 +463,9 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
 void ScreenWriter::PlaceCursor(int row, int col, std::string& out) { Move(state_, row, col, out); }
 
 void ScreenWriter::Reset(std::string& out) {
-  if (!state_.pen_known || !(state_.pen == Pen{})) {
-    state_.pen_known = false;
-    SetPen(state_, Pen{}, out);
+  if (state_.pen != 0) {
+    state_.pen = kUnknown;
+    SetPen(state_, 0, out);
   }
   if ((state_.top != 1 || state_.bottom != lines_) && !caps_.csr.empty()) {
     out += Param(caps_.csr, 0, lines_ - 1);

@@ -38,10 +38,11 @@ struct Pen {
   bool operator==(const Pen&) const = default;
 };
 
-// A cell of the frame to show: a code page 437 byte and its pen.
+// A cell of the frame to show: a code page 437 byte and its pen, as the
+// number ScreenWriter::PenId gave it.
 struct WantCell {
   std::uint8_t ch = ' ';
-  Pen pen;
+  std::uint16_t pen = 0;
 };
 
 class ScreenWriter {
@@ -52,6 +53,9 @@ class ScreenWriter {
   // glyphs: the bytes that draw each code page 437 byte in one column;
   // " " marks the blanks. height, width: the terminal's size (at least 25 x 80).
   ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width);
+
+  // The number that stands for pen in WantCell (the default pen is 0).
+  std::uint16_t PenId(const Pen& pen);
 
   // The terminal's contents, pen, cursor and scroll region are unknown (it was
   // resized, or used by others): the next Update clears and draws everything.
@@ -68,15 +72,14 @@ class ScreenWriter {
   void Reset(std::string& out);
 
  private:
+  static constexpr std::uint16_t kUnknown = 0xFFFF;
   struct Cell {
+    std::uint16_t pen = kUnknown;  // kUnknown: the cell's look is not known
     std::uint8_t ch = ' ';
-    Pen pen;
-    bool known = false;
   };
   struct State {
     std::vector<Cell> cells = std::vector<Cell>(kRows * kCols);
-    Pen pen;
-    bool pen_known = false;
+    std::uint16_t pen = kUnknown;
     int row = 0;  // cursor, 1-based; 0 when unknown
     int col = 0;
     int top = 0;  // scroll region; 0 when unknown
@@ -89,20 +92,23 @@ class ScreenWriter {
   // The terminal's cell looks like the wanted one.
   bool Same(const Cell& have, const WantCell& want) const;
   // Writing the wanted character with pen makes the wanted look.
-  bool SameUnderPen(const WantCell& want, const Pen& pen) const;
+  bool SameUnderPen(const WantCell& want, std::uint16_t pen) const;
+  bool BlankLooksSame(std::uint16_t a, std::uint16_t b) const;
+  std::uint16_t ErasedPen(std::uint16_t pen);  // what erasing leaves with pen set
   std::string MoveString(const State& s, int row, int col) const;
   void Move(State& s, int row, int col, std::string& out) const;
-  void SetPen(State& s, const Pen& pen, std::string& out) const;
+  void SetPen(State& s, std::uint16_t pen, std::string& out) const;
   void Put(State& s, int row, int col, const WantCell& cell, std::string& out) const;
-  void ClearAll(State& s, const WantCell* want, std::string& out) const;
+  void ClearAll(State& s, const WantCell* want, std::string& out);
   void WriteDiff(State& s, const WantCell* want, std::string& out) const;
-  bool Scroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const;
-  void Blank(State& s, int row, const Pen& pen) const;
+  bool Scroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out);
+  void Blank(State& s, int row, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
 
   TermCaps caps_;
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_{};
+  std::vector<Pen> pens_;  // by PenId
   int lines_;
   int cols_;
   State state_;

@@ -58,9 +58,9 @@ TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd)
     : depth_(depth), utf8_(utf8), out_fd_(out_fd), writer_(TermCaps::FromTerminfo(), Glyphs(utf8), LINES, COLS) {
   for (int a = 0; a < 256; ++a) {
     const auto attr = static_cast<std::uint8_t>(a);
-    colour_pens_[attr] = PenOf(ColourStyle(attr, depth_));
+    colour_pens_[attr] = writer_.PenId(PenOf(ColourStyle(attr, depth_)));
     const CellStyle mono = MonoStyle(attr);
-    mono_pens_[attr] = PenOf(mono);
+    mono_pens_[attr] = writer_.PenId(PenOf(mono));
     mono_invisible_[attr] = mono.invisible;
   }
   // ncurses clears the screen on its first refresh: that happens now, not
@@ -116,7 +116,7 @@ void TerminalDisplay::Present(const Frame& frame) {
 }
 
 void TerminalDisplay::Draw() {
-  const std::array<Pen, 256>& pens = frame_.monochrome ? mono_pens_ : colour_pens_;
+  const std::array<std::uint16_t, 256>& pens = frame_.monochrome ? mono_pens_ : colour_pens_;
   const bool mono = frame_.monochrome || depth_ == ColourDepth::kNone;
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
     const std::uint8_t ch = frame_cells_.bytes[static_cast<std::size_t>(2 * i)];

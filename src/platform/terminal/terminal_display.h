@@ -43,8 +43,8 @@ class TerminalDisplay : public Display {
   ColourDepth depth_;
   bool utf8_;
   int out_fd_;
-  std::array<Pen, 256> colour_pens_;  // by attribute byte
-  std::array<Pen, 256> mono_pens_;
+  std::array<std::uint16_t, 256> colour_pens_{};  // writer's pen numbers by attribute byte
+  std::array<std::uint16_t, 256> mono_pens_{};
   std::array<bool, 256> mono_invisible_{};
   ScreenWriter writer_;
   std::array<WantCell, kScreenRows * kScreenColumns> want_{};
