@@ -65,6 +65,9 @@ class ScreenWriter {
   void Update(const WantCell* want, std::string& out);
   // Whether the tty turns a line feed into carriage return and line feed now.
   void SetLineFeedReturns(bool on) { caps_.onlcr = on; }
+  // Appends the bytes that clear the terminal with the current pen; its
+  // contents are then unknown to the writer until Forget.
+  void Clear(std::string& out) { out += caps_.clear; }
   // Appends the bytes that put the cursor at (row, col), 1-based.
   void PlaceCursor(int row, int col, std::string& out);
   // Appends the bytes that leave the terminal as a full-screen library

@@ -1,12 +1,14 @@
 #include "platform/terminal/terminal_display.h"
 
 #include <curses.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -46,6 +48,12 @@ std::array<std::string, 256> Glyphs(bool utf8) {
 
 Pen PenOf(const CellStyle& s) { return Pen{s.fg, s.bg, s.bold, s.underline, s.reverse, s.blink}; }
 
+std::pair<int, int> SizeOf(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return {ws.ws_row, ws.ws_col};
+  return {LINES, COLS};
+}
+
 int TextColumns(const std::string& utf8) {
   int n = 0;
   for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
@@ -55,7 +63,12 @@ int TextColumns(const std::string& utf8) {
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd)
-    : depth_(depth), utf8_(utf8), out_fd_(out_fd), writer_(TermCaps::FromTerminfo(), Glyphs(utf8), LINES, COLS) {
+    : depth_(depth),
+      utf8_(utf8),
+      out_fd_(out_fd),
+      writer_(TermCaps::FromTerminfo(), Glyphs(utf8), SizeOf(out_fd).first, SizeOf(out_fd).second),
+      rows_(SizeOf(out_fd).first),
+      cols_(SizeOf(out_fd).second) {
   for (int a = 0; a < 256; ++a) {
     const auto attr = static_cast<std::uint8_t>(a);
     colour_pens_[attr] = writer_.PenId(PenOf(ColourStyle(attr, depth_)));
@@ -64,11 +77,11 @@ TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd)
     mono_invisible_[attr] = mono.invisible;
   }
   // ncurses clears the screen on its first refresh: that happens now, not
-  // over a frame later.
+  // over a frame later (reading a key refreshes).
   werase(stdscr);
   wnoutrefresh(stdscr);
   doupdate();
-  too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
+  too_small_ = rows_ < kScreenRows || cols_ < kScreenColumns;
   if (too_small_) DrawNotice();
 }
 
@@ -86,7 +99,7 @@ void TerminalDisplay::Send(const std::string& bytes) {
   }
 }
 
-void TerminalDisplay::HandToCurses() {
+void TerminalDisplay::ResetTerminal() {
   std::string out;
   writer_.Reset(out);
   Send(out);
@@ -95,7 +108,10 @@ void TerminalDisplay::HandToCurses() {
 void TerminalDisplay::Release() {
   if (released_) return;
   released_ = true;
-  HandToCurses();
+  std::string out;
+  writer_.Reset(out);
+  writer_.PlaceCursor(rows_, 1, out);  // where the shell goes on
+  Send(out);
 }
 
 void TerminalDisplay::Present(const Frame& frame) {
@@ -149,50 +165,53 @@ void TerminalDisplay::Draw() {
 }
 
 void TerminalDisplay::DrawNotice() {
-  HandToCurses();
-  werase(stdscr);
-  wattr_set(stdscr, A_NORMAL, 0, nullptr);
   const std::string lines[] = {
       "Bitte das Terminal auf mindestens",
       utf8_ ? "80 x 25 Zeichen vergrößern." : "80 x 25 Zeichen vergroessern.",
-      "(jetzt " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")",
+      "(jetzt " + std::to_string(cols_) + " x " + std::to_string(rows_) + ")",
   };
-  const int top = LINES > 3 ? (LINES - 3) / 2 : 0;
-  for (int i = 0; i < 3 && top + i < LINES; ++i) {
+  writer_.Forget(rows_, cols_);
+  std::string out;
+  writer_.Reset(out);
+  writer_.Clear(out);
+  const int top = rows_ > 3 ? (rows_ - 3) / 2 : 0;
+  for (int i = 0; i < 3 && top + i < rows_; ++i) {
     const int width = TextColumns(lines[i]);
-    const int col = COLS > width ? (COLS - width) / 2 : 0;
-    mvwaddnstr(stdscr, top + i, col, lines[i].c_str(), -1);
+    const int col = cols_ > width ? (cols_ - width) / 2 : 0;
+    // Cut to the width, so that nothing wraps.
+    std::string text;
+    int n = 0;
+    for (char c : lines[i]) {
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++n > cols_ - col) break;
+      text += c;
+    }
+    writer_.Forget(rows_, cols_);  // the text moved the cursor: place it absolutely
+    writer_.PlaceCursor(top + i + 1, col + 1, out);
+    out += text;
   }
-  curs_set(0);
-  cursor_mode_ = 0;
-  // ncurses leaves the cursor top left, where the frame writer expects it
-  // when it hands the terminal back.
-  wmove(stdscr, 0, 0);
-  wnoutrefresh(stdscr);
-  doupdate();
-  writer_.Forget(LINES, COLS);  // the notice covers the screen
+  writer_.Forget(rows_, cols_);  // the notice covers the screen
+  if (cursor_mode_ != 0) {
+    curs_set(0);
+    cursor_mode_ = 0;
+  }
+  Send(out);
   drawn_ = false;
 }
 
 void TerminalDisplay::Resize(int rows, int cols) {
-  HandToCurses();
-  resizeterm(rows, cols);
+  ResetTerminal();
+  rows_ = rows;
+  cols_ = cols;
   Repaint();
 }
 
 void TerminalDisplay::Repaint() {
-  HandToCurses();
-  too_small_ = LINES < kScreenRows || COLS < kScreenColumns;
-  // ncurses clears the screen (the notice goes, or whatever others left).
-  werase(stdscr);
-  wmove(stdscr, 0, 0);
-  clearok(curscr, TRUE);
+  ResetTerminal();
+  too_small_ = rows_ < kScreenRows || cols_ < kScreenColumns;
+  writer_.Forget(rows_, cols_);  // the next frame clears and draws everything
   // The terminal's cursor mode is unknown now; make ncurses send it again.
   curs_set(cursor_mode_ == 0 ? 1 : 0);
   cursor_mode_ = -1;
-  wnoutrefresh(stdscr);
-  doupdate();
-  writer_.Forget(LINES, COLS);
   drawn_ = false;
   if (too_small_) {
     DrawNotice();

@@ -1,8 +1,10 @@
 #pragma once
 // The PC screen on a real terminal: the 80 x 25 cells in the top-left
 // corner, sent only when a frame is presented and then only what changed
-// (ScreenWriter works out the bytes). ncurses sets the terminal up, reads the
-// keys and draws the size notice; the frames are written here directly.
+// (ScreenWriter works out the bytes), and the size notice while the terminal
+// is too small. ncurses sets the terminal up, reads the keys and sets the
+// cursor's look; everything on screen is written here directly, so ncurses'
+// own screen copies are never used.
 #include <array>
 #include <string>
 
@@ -15,9 +17,9 @@ namespace kdv {
 
 class TerminalDisplay : public Display {
  public:
-  // Works on the current ncurses screen, whose output goes to out_fd;
-  // start_color() must have run for any depth but kNone. utf8: the locale
-  // can show the Unicode glyphs.
+  // Works on the current ncurses screen, whose output goes to out_fd (a
+  // terminal; its size is asked from it). utf8: the locale can show the
+  // Unicode glyphs.
   TerminalDisplay(ColourDepth depth, bool utf8, int out_fd);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -28,16 +30,18 @@ class TerminalDisplay : public Display {
   void Resize(int rows, int cols);
   // Sends the whole screen again (after the terminal was used by others).
   void Repaint();
-  // Leaves the terminal as ncurses believes it is (normal colours, whole
-  // screen scrolling, cursor top left), before endwin. Also on destruction.
+  // Leaves the terminal with normal colours, the whole screen scrolling and
+  // the cursor in the bottom-left corner, before endwin. Also on destruction.
   void Release();
 
   bool TooSmall() const { return too_small_; }
+  int Rows() const { return rows_; }
+  int Cols() const { return cols_; }
 
  private:
   void Draw();
   void DrawNotice();
-  void HandToCurses();
+  void ResetTerminal();
   void Send(const std::string& bytes);
 
   ColourDepth depth_;
@@ -54,6 +58,8 @@ class TerminalDisplay : public Display {
   bool drawn_ = false;  // the last frame is on the terminal
   bool too_small_ = false;
   bool released_ = false;
+  int rows_;
+  int cols_;
   int cursor_mode_ = -1;  // last curs_set value
 };
 

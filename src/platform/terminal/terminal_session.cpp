@@ -38,11 +38,46 @@ std::string Caps(std::initializer_list<const char*> names) {
 // What an abnormal end or a suspend writes to leave the full screen: normal
 // colours, the whole screen scrolling again (the display may have left a
 // scroll region set), the cursor, the keypad and the normal screen.
-std::string LeaveSequence() {
+std::string LeaveSequence(int rows) {
   std::string out = Caps({"sgr0"});
   const char* csr = tigetstr("csr");
-  if (csr != nullptr && csr != reinterpret_cast<const char*>(-1)) out += tiparm(csr, 0, LINES - 1);
+  if (csr != nullptr && csr != reinterpret_cast<const char*>(-1)) out += tiparm(csr, 0, rows - 1);
   return out + Caps({"cnorm", "rmkx", "rmcup"});
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+SCREEN* NewScreen() {
+  // TerminalDisplay writes everything on screen itself and asks the terminal
+  // for its size; ncurses' copies of the screen stay unused. ncurses takes
+  // its screen size from LINES and COLUMNS where they are set: one cell keeps
+  // it from allocating and filling three copies of the whole terminal.
+  ScopedEnv one_line("LINES", "1");
+  ScopedEnv one_column("COLUMNS", "1");
+  return newterm(nullptr, stdout, stdin);
 }
 
 // Leaves the full-screen mode once, whichever way the run ends.
@@ -95,13 +130,12 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
 
   TerminalSignals signals(STDOUT_FILENO);
   use_extended_names(TRUE);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  SCREEN* screen = NewScreen();
   if (screen == nullptr) {
     Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
     return 1;
   }
   ScreenGuard guard(screen);
-  signals.SetLeaveSequence(LeaveSequence());
   signals.SetEnterSequence(Caps({"smcup", "smkx"}));
 
   // COLORS is known only after start_color(); ask terminfo first.
@@ -109,6 +143,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
   if (!mono) start_color();
   TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO);
+  signals.SetLeaveSequence(LeaveSequence(display.Rows()));
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();
@@ -116,9 +151,9 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     if (!resumed && !resized) return;
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-        (ws.ws_row != LINES || ws.ws_col != COLS)) {
+        (ws.ws_row != display.Rows() || ws.ws_col != display.Cols())) {
       display.Resize(ws.ws_row, ws.ws_col);
-      signals.SetLeaveSequence(LeaveSequence());
+      signals.SetLeaveSequence(LeaveSequence(display.Rows()));
     } else if (resumed) {
       display.Repaint();
     }
