@@ -330,7 +330,8 @@ void ScreenWriter::Blank(State& s, int row, std::uint16_t pen) const {
   for (int col = 1; col <= kCols; ++col) s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{pen, ' '};
 }
 
-bool ScreenWriter::Scroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) {
+bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how,
+                          std::string& out) {
   const int n = std::abs(shift);
   if (n == 0 || n > bottom - top) return false;
   if (how == ScrollBy::kRegion) {
@@ -342,8 +343,18 @@ bool ScreenWriter::Scroll(State& s, int top, int bottom, int shift, ScrollBy how
     if ((caps_.dl1.empty() && caps_.dl.empty()) || (caps_.il1.empty() && caps_.il.empty())) return false;
   }
   // The rows that come in blank take the pen's background where the terminal
-  // erases so; a pen with attributes, or a terminal wider than the frame
-  // (whose right part would be coloured too), gets the default pen first.
+  // erases so: the pen of the first blank the frame has there is set first
+  // (its text needs it anyway). A pen with attributes, or a terminal wider
+  // than the frame (whose right part would be coloured too), is not used.
+  if (caps_.bce && cols_ == kCols) {
+    const int first = shift > 0 ? bottom - n + 1 : top;
+    for (int i = (first - 1) * kCols; i < (first - 1 + n) * kCols; ++i) {
+      if (IsBlank(want[i].ch) && !HasAttributes(pens_[want[i].pen])) {
+        SetPen(s, want[i].pen, out);
+        break;
+      }
+    }
+  }
   if (s.pen == kUnknown || (caps_.bce && (HasAttributes(pens_[s.pen]) || cols_ != kCols))) SetPen(s, 0, out);
   const std::uint16_t erased = ErasedPen(s.pen);
 
@@ -448,7 +459,7 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
     for (ScrollBy how : {ScrollBy::kRegion, ScrollBy::kInsertDelete}) {
       State s = state_;
       std::string bytes;
-      if (!Scroll(s, b.top, b.bottom, b.shift, how, bytes)) continue;
+      if (!Scroll(s, want, b.top, b.bottom, b.shift, how, bytes)) continue;
       WriteDiff(s, want, bytes);
       if (bytes.size() < best.size()) {
         best = std::move(bytes);

@@ -104,7 +104,7 @@ class ScreenWriter {
   void Put(State& s, int row, int col, const WantCell& cell, std::string& out) const;
   void ClearAll(State& s, const WantCell* want, std::string& out);
   void WriteDiff(State& s, const WantCell* want, std::string& out) const;
-  bool Scroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out);
+  bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
   void Blank(State& s, int row, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
 

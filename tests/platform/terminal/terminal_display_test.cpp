@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/terminal/cell_style.h"
 #include "platform/video_buffer.h"
+#include "platform/cp437.h"
 #include "platform/terminal/pty_screen.h"
+#include "platform/terminal/vt_screen.h"
 
 namespace kdv {
 namespace {
@@ -80,6 +83,133 @@ TEST(TerminalDisplay, ShiftedRowsScrollInsteadOfBeingResent) {
   const std::string back = pty.TakeOutput();
   EXPECT_NE(back.find("Zeile 1: "), std::string::npos);
   EXPECT_LT(back.size(), 250u) << back.size();
+}
+
+// The document viewer as it looks: a frame of double lines, 21 rows of
+// 70-character text between single-line edges, yellow on blue.
+VideoBuffer FramedViewer(int first_line) {
+  VideoBuffer v;
+  for (int row = 1; row <= kScreenRows; ++row) PutText(v, 1, row, std::string(80, ' '), 0x1E);
+  PutText(v, 1, 1, "\xc9" + std::string(78, '\xcd') + "\xbb", 0x1E);
+  for (int row = 2; row <= 22; ++row) {
+    const int line = first_line + row - 2;
+    std::string text = "Zeile " + std::to_string(line) + " ";
+    while (text.size() < 70) text += static_cast<char>('a' + (text.size() * 7 + line * 3) % 26);
+    PutText(v, 1, row, "\xb3", 0x1E);
+    PutText(v, 2, row, text, 0x1E);
+    PutText(v, 80, row, "\xb3", 0x1E);
+  }
+  PutText(v, 1, 23, "\xc8" + std::string(78, '\xcd') + "\xbc", 0x1E);
+  PutText(v, 1, 25, " F1 Hilfe  Esc Ende", 0x70);
+  return v;
+}
+
+Frame HiddenCursor(const VideoBuffer& v) {
+  Frame f = FrameOf(v);
+  f.cursor_visible = false;
+  return f;
+}
+
+// The look a cell must have on the terminal, and whether the model shows it.
+::testing::AssertionResult Shows(const VtScreen& vt, const VideoBuffer& v, bool mono) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      const std::uint8_t attr = v.Attr(col, row);
+      const CellStyle style = mono ? MonoStyle(attr) : ColourStyle(attr, ColourDepth::k256);
+      std::string glyph;
+      const char32_t u = style.invisible ? U' ' : kCp437ToUnicode[v.Char(col, row)];
+      if (u < 0x80) {
+        glyph = std::string(1, static_cast<char>(u));
+      } else if (u < 0x800) {
+        glyph = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+      } else {
+        glyph = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (u & 0x3F))};
+      }
+      const VtScreen::Cell& c = vt.At(row, col);
+      bool same = c.glyph == glyph;
+      if (same && glyph == " ") {
+        // A blank shows its background (the foreground when reversed) and an underline.
+        same = c.reverse == style.reverse && c.underline == style.underline &&
+               (c.reverse ? c.fg : c.bg) == (style.reverse ? style.fg : style.bg);
+      } else if (same) {
+        same = c.fg == style.fg && c.bg == style.bg && c.bold == style.bold && c.underline == style.underline &&
+               c.reverse == style.reverse && c.blink == style.blink;
+      }
+      if (!same) {
+        return ::testing::AssertionFailure() << "cell (" << col << ", " << row << "): shows '" << c.glyph << "' "
+                                             << c.fg << "/" << c.bg << ", wanted '" << glyph << "' " << style.fg
+                                             << "/" << style.bg;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TerminalDisplay, OneLineMoveCostsLittleMoreThanTheNewLine) {
+  PtyScreen pty("xterm-256color", 25, 80);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
+  VtScreen vt(25, 80);
+  VideoBuffer v = FramedViewer(680);
+  display.Present(HiddenCursor(v));
+  vt.Feed(pty.TakeOutput());
+  // The new line is 70 characters between its two edges; a scroll and a
+  // cursor move come on top, the rest of the screen is not sent again. The
+  // first move also sets the text's colours (the status line was drawn last).
+  bool first = true;
+  for (int line : {681, 682, 683, 682, 681}) {
+    v = FramedViewer(line);
+    display.Present(HiddenCursor(v));
+    const std::string out = pty.TakeOutput();
+    EXPECT_LE(out.size(), first ? 125u : 100u) << "to line " << line << ": " << ::testing::PrintToString(out);
+    first = false;
+    vt.Feed(out);
+    EXPECT_TRUE(Shows(vt, v, false)) << "at line " << line;
+  }
+  // A page: 21 new lines of text, nothing else but the moves between them.
+  v = FramedViewer(700);
+  display.Present(HiddenCursor(v));
+  const std::string page = pty.TakeOutput();
+  EXPECT_LE(page.size(), 21u * 76) << page.size();
+  vt.Feed(page);
+  EXPECT_TRUE(Shows(vt, v, false));
+  // On the way out the whole screen scrolls again and the colours are normal.
+  display.Release();
+  const std::string left = pty.TakeOutput();
+  EXPECT_NE(left.find("\x1b[1;25r"), std::string::npos);
+  EXPECT_NE(left.find("\x1b[m"), std::string::npos);
+}
+
+TEST(TerminalDisplay, ReplayedOutputShowsEveryFrame) {
+  PtyScreen pty("xterm-256color", 25, 80);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
+  VtScreen vt(25, 80);
+  std::mt19937 random(2024);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  int line = 100;
+  for (int step = 0; step < 120; ++step) {
+    // Moves through a document, a box over it, odd cells in any colour
+    // (the bottom-right one too), now and then the monochrome adapter.
+    line += pick(0, 3) == 0 ? pick(-22, 22) : pick(-3, 3);
+    VideoBuffer v = FramedViewer(line);
+    if (pick(0, 2) == 0) {
+      const int left = pick(1, 50), top = pick(2, 14);
+      for (int row = top; row < top + 8; ++row) PutText(v, left, row, " Men\x81punkt " + std::to_string(row) + "       ", 0x70);
+    }
+    for (int i = pick(0, 6); i > 0; --i) {
+      const int col = pick(0, 4) == 0 ? 80 : pick(1, 80), row = pick(0, 4) == 0 ? 25 : pick(1, 25);
+      v.Char(col, row) = static_cast<std::uint8_t>(pick(0, 255));
+      v.Attr(col, row) = static_cast<std::uint8_t>(pick(0, 255));
+    }
+    Frame f = pick(0, 1) == 0 ? HiddenCursor(v) : FrameOf(v);
+    f.cursor_col = pick(1, 80);
+    f.cursor_row = pick(1, 25);
+    f.monochrome = step % 40 >= 35;
+    display.Present(f);
+    vt.Feed(pty.TakeOutput());
+    ASSERT_TRUE(Shows(vt, v, f.monochrome)) << "step " << step;
+  }
+  EXPECT_EQ(vt.scrolled_off(), 0);  // the whole screen never scrolled
 }
 
 TEST(TerminalDisplay, CellsAppearAsCodePage437Glyphs) {
