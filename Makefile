@@ -2,7 +2,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps demo test test-unit test-asan bench install package clean
+.PHONY: all build deps demo test test-unit test-asan bench install package pictures clean
 
 all: build
 
@@ -24,6 +24,9 @@ test: build
 
 bench: build
 	@bash bench/run.sh
+
+pictures: build
+	@bash scripts/pictures.sh
 
 install: build
 	@cmake --install build --prefix $(PREFIX)
