@@ -29,7 +29,10 @@ pictures: build
 	@bash scripts/pictures.sh
 
 install: build
-	@cmake --install build --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+package: build
+	@cd build && cpack -G DEB
 
 clean:
 	@rm -rf build build-asan
