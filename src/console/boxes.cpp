@@ -31,17 +31,36 @@ void Boxes::DrawErrorBox(std::string_view text) {
   keys_.WaitForKey(KeyEsc);
 }
 
-void Boxes::ShowError(std::string_view text) {
-  const std::string t = Cut(text);
-  const bool was_visible = screen_.CursorVisible();
-  const WindowAndCursor saved = windows_.GetWindowAndCursor();
+void Boxes::BeginBox(Saved& saved) {
+  saved.cursor_visible = screen_.CursorVisible();
+  saved.window = windows_.GetWindowAndCursor();
   windows_.PushScreen();
   windows_.SetFullScreenWindow();
-  DrawErrorBox(t);
-  if (was_visible) screen_.ShowCursor();
+}
+
+void Boxes::EndBox(const Saved& saved) {
+  if (saved.cursor_visible) screen_.ShowCursor();
   windows_.PopScreen();
   screen_.ApplyNormalColours();
-  windows_.SetWindowAndCursor(saved);
+  windows_.SetWindowAndCursor(saved.window);
+}
+
+int Boxes::DrawTextBox(int x, int y, const std::string& title, const std::string& text) {
+  const int w = static_cast<int>(std::max(title.size(), text.size())) + 5;
+  screen_.console().TextColor(15);
+  screen_.console().TextBackground(3);
+  screen_.DrawFrame(x, y, x + w + 1, y + 2, FrameSingle, title, "");
+  screen_.DrawHorizontalRun(x + 1, y + 1, w, ' ');
+  screen_.WriteCentred(x + 1, x + w, y + 1, text);
+  return w;
+}
+
+void Boxes::ShowError(std::string_view text) {
+  const std::string t = Cut(text);
+  Saved saved;
+  BeginBox(saved);
+  DrawErrorBox(t);
+  EndBox(saved);
 }
 
 void Boxes::ShowFatalError(std::string_view text) {
@@ -52,39 +71,22 @@ void Boxes::ShowFatalError(std::string_view text) {
 void Boxes::ShowMessage(int x, int y, std::string_view title, std::string_view text) {
   const std::string t = Cut(title);
   const std::string m = Cut(text);
-  const bool was_visible = screen_.CursorVisible();
-  const WindowAndCursor saved = windows_.GetWindowAndCursor();
-  windows_.PushScreen();
-  windows_.SetFullScreenWindow();
-  const int w = static_cast<int>(std::max(t.size(), m.size())) + 5;
-  screen_.console().TextColor(15);
-  screen_.console().TextBackground(3);
-  screen_.DrawFrame(x, y, x + w + 1, y + 2, FrameSingle, t, "");
-  screen_.DrawHorizontalRun(x + 1, y + 1, w, ' ');
-  screen_.WriteCentred(x + 1, x + w, y + 1, m);
+  Saved saved;
+  BeginBox(saved);
+  const int w = DrawTextBox(x, y, t, m);
   screen_.WriteCentred(x + 1, x + w, y + 2, kBackLabel);
   screen_.Beep(1);
   screen_.HideCursor();
   keys_.WaitForKey(KeyEsc);
-  if (was_visible) screen_.ShowCursor();
-  windows_.PopScreen();
-  screen_.ApplyNormalColours();
-  windows_.SetWindowAndCursor(saved);
+  EndBox(saved);
 }
 
 bool Boxes::AskYesNo(int x, int y, std::string_view title, std::string_view question) {
   const std::string t = Cut(title);
   const std::string q = Cut(Cut(question) + std::string(kYesNoSuffix));
-  const bool was_visible = screen_.CursorVisible();
-  const WindowAndCursor saved = windows_.GetWindowAndCursor();
-  windows_.PushScreen();
-  windows_.SetFullScreenWindow();
-  const int w = static_cast<int>(std::max(t.size(), q.size())) + 5;
-  screen_.console().TextColor(15);
-  screen_.console().TextBackground(3);
-  screen_.DrawFrame(x, y, x + w + 1, y + 2, FrameSingle, t, "");
-  screen_.DrawHorizontalRun(x + 1, y + 1, w, ' ');
-  screen_.WriteCentred(x + 1, x + w, y + 1, q);
+  Saved saved;
+  BeginBox(saved);
+  DrawTextBox(x, y, t, q);
   screen_.HideCursor();
   screen_.Beep(1);
   KeyCode key;
@@ -92,10 +94,7 @@ bool Boxes::AskYesNo(int x, int y, std::string_view title, std::string_view ques
     key = keys_.ReadKeyCode();
     if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 32);
   } while (key != 'J' && key != 'N');
-  if (was_visible) screen_.ShowCursor();
-  windows_.PopScreen();
-  screen_.ApplyNormalColours();
-  windows_.SetWindowAndCursor(saved);
+  EndBox(saved);
   return key == 'J';
 }
 

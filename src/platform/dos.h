@@ -85,7 +85,7 @@ class Dos {
   int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
   // Copies one file (host-fast), keeping its modification time; a target
   // that would not fit is removed again and the answer is 101.
-  int CopyFile(const DosPath& source, const DosPath& target);
+  int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
 
   // Environment: lookup by upper-cased name ("" when absent).
   std::string GetEnv(std::string_view name) const;
@@ -109,6 +109,9 @@ class Dos {
  private:
   friend class DosFile;
   int ResolveParent(const DosPath& path, std::string& host_dir);
+  int CopyFileOnce(const DosPath& source, const DosPath& target, bool retried);
+  // 152 in place of `error` when the drive is not ready.
+  int NotReadyOr(int drive, int error) const;
   int OpenResolved(const DosPath& path, int access_mode, DosFile& file);
 
   DriveTable drives_;

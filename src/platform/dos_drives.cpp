@@ -1,6 +1,12 @@
 #include "platform/dos_drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -47,6 +53,26 @@ std::string AliasBasis(std::string_view part) {
 }
 
 }  // namespace
+
+int OpenWithoutLinks(const std::string& path, int flags, unsigned mode) {
+  static bool have_openat2 = true;
+  if (have_openat2) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return static_cast<int>(fd);
+    have_openat2 = false;  // an older kernel: the last component at least
+  }
+  return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+std::pair<std::string, std::string> SplitHostPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
   const std::size_t n = hosts.size();
@@ -152,11 +178,14 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
 }
 
 int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string& host_name,
-                          const std::string& dos_name, HostEntry& out) {
+                          const std::string& dos_name, HostEntry& out, const struct stat* known) {
   std::string full = host_dir == "/" ? "/" + host_name : host_dir + "/" + host_name;
   out.entry_path = full;
   struct stat st;
-  if (lstat(full.c_str(), &st) != 0) return kDosFileNotFound;
+  if (known != nullptr)
+    st = *known;
+  else if (lstat(full.c_str(), &st) != 0)
+    return kDosFileNotFound;
   if (S_ISLNK(st.st_mode)) {
     // A link counts only when it stays inside the drive.
     const auto target = ResolvedPath(full);
@@ -174,11 +203,19 @@ int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string&
 }
 
 int DriveTable::Lookup(int d, const std::string& host_dir, const std::string& dos_name, HostEntry& out) {
+  // A directory listed before answers from its listing while it is unchanged
+  // (one look at the directory instead of a search for the name).
+  if (listings_.count(host_dir) != 0) {
+    const Listing& l = NamesOf(host_dir);
+    const auto it = l.by_dos.find(dos_name);
+    if (it == l.by_dos.end()) return kDosFileNotFound;
+    return StatEntry(d, host_dir, it->second, dos_name, out);
+  }
   // A host entry spelled exactly as the DOS name owns that name.
   const std::string direct = HostNameFor(dos_name);
   struct stat st;
   const std::string full = host_dir == "/" ? "/" + direct : host_dir + "/" + direct;
-  if (lstat(full.c_str(), &st) == 0) return StatEntry(d, host_dir, direct, dos_name, out);
+  if (lstat(full.c_str(), &st) == 0) return StatEntry(d, host_dir, direct, dos_name, out, &st);
   const Listing& l = NamesOf(host_dir);
   const auto it = l.by_dos.find(dos_name);
   if (it == l.by_dos.end()) return kDosFileNotFound;
@@ -198,12 +235,11 @@ std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir) {
 int DriveTable::ResolveDirectory(const DosPath& path, int count, std::string& host_dir) {
   const int d = path.drive;
   if (!Mapped(d)) return kDosPathNotFound;
-  if (!Ready(d)) return kDosDriveNotReady;
   const std::size_t n = count < 0 ? path.names.size() : static_cast<std::size_t>(count);
   std::string dir = drives_[d].root;
   for (std::size_t i = 0; i < n && i < path.names.size(); ++i) {
     HostEntry e;
-    if (Lookup(d, dir, path.names[i], e) != kDosOk || !e.is_dir) return kDosPathNotFound;
+    if (Lookup(d, dir, path.names[i], e) != kDosOk || !e.is_dir) return Ready(d) ? kDosPathNotFound : kDosDriveNotReady;
     dir = e.host_path;
   }
   host_dir = std::move(dir);

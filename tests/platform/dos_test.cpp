@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,6 +208,20 @@ TEST(DosContainment, NothingOutsideTheDriveIsReachable) {
   ASSERT_EQ(symlink((f.a / "innen/da.txt").c_str(), (f.a / "ZEIGER.TXT").c_str()), 0);
   EXPECT_EQ(f.dos.Delete("ZEIGER.TXT"), 0);
   EXPECT_TRUE(Exists(f.a / "innen/da.txt"));
+}
+
+TEST(DosContainment, OpensRefuseLinksSwappedIntoACheckedPath) {
+  TempDir t;
+  t.Write("echt/datei.txt", "x");
+  ASSERT_EQ(symlink((t / "echt").c_str(), (t / "link").c_str()), 0);
+  const std::string real = std::filesystem::canonical(t / "echt/datei.txt").string();
+  const std::string via_link = std::filesystem::canonical(t.path()).string() + "/link/datei.txt";
+  const int ok = OpenWithoutLinks(real, O_RDONLY);
+  EXPECT_GE(ok, 0);
+  if (ok >= 0) close(ok);
+  EXPECT_EQ(OpenWithoutLinks(via_link, O_RDONLY), -1);
+  EXPECT_EQ(SplitHostPath("/a/b"), (std::pair<std::string, std::string>{"/a", "b"}));
+  EXPECT_EQ(SplitHostPath("/b"), (std::pair<std::string, std::string>{"/", "b"}));
 }
 
 TEST(DosFreeSpace, SizedDriveLimitsWritesAndCopies) {

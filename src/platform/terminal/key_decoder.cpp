@@ -134,6 +134,10 @@ void KeyDecoder::Resolve() {
     case State::kIdle:
       break;  // an unfinished sequence is no key
   }
+  Reset();
+}
+
+void KeyDecoder::Reset() {
   state_ = State::kIdle;
   params_.clear();
   alt_prefix_ = false;
@@ -150,9 +154,7 @@ void KeyDecoder::FeedKey(TermKey key, unsigned mods) {
     if (alt_prefix_) Emit(kEscKey);
     mods |= kModAlt;
   }
-  state_ = State::kIdle;  // a recognised key ends any sequence of our own
-  params_.clear();
-  alt_prefix_ = false;
+  Reset();  // a recognised key ends any sequence of our own
   Emit(Translate(key, mods));
 }
 
@@ -188,11 +190,12 @@ void KeyDecoder::FeedChar(char32_t ch) {
         return;
       }
       if (ch >= 0x20 && ch <= 0x3F) {
+        // A runaway sequence is swallowed to its end and then dropped.
         if (params_.size() >= kMaxParams) {
-          Resolve();  // runaway sequence: forget it
-          return;
+          params_ = "!";
+        } else if (params_ != "!") {
+          params_ += static_cast<char>(ch);
         }
-        params_ += static_cast<char>(ch);
         return;
       }
       if (ch >= 0x40 && ch <= 0x7E) {
@@ -203,7 +206,7 @@ void KeyDecoder::FeedChar(char32_t ch) {
     case State::kCsiBracket:
       if (ch >= 'A' && ch <= 'E') {
         const bool alt = alt_prefix_;
-        Resolve();
+        Reset();
         Emit(Translate(static_cast<TermKey>(static_cast<int>(TermKey::F1) + (ch - 'A')), alt ? kModAlt : 0));
         return;
       }
@@ -286,7 +289,7 @@ std::optional<TermKey> TildeKey(int number) {
 void KeyDecoder::FinishCsi(char final_byte) {
   const std::string params = params_;
   const bool alt = alt_prefix_;
-  Resolve();
+  Reset();
   int number = 1;
   unsigned mods = 0;
   ParseParams(params, number, mods);
@@ -306,7 +309,7 @@ void KeyDecoder::FinishCsi(char final_byte) {
 void KeyDecoder::FinishSs3(char final_byte) {
   const std::string params = params_;
   const bool alt = alt_prefix_;
-  Resolve();
+  Reset();
   unsigned mods = 0;
   if (!params.empty()) {
     const int m = std::atoi(params.c_str());

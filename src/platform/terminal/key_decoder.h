@@ -62,6 +62,7 @@ class KeyDecoder {
   }
   void ExpireIfDue();
   void Resolve();  // decides the pending state as if time ran out
+  void Reset();    // forgets the pending state
   void StartPending(State state);
   void FinishCsi(char final_byte);
   void FinishSs3(char final_byte);

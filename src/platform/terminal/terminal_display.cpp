@@ -56,11 +56,13 @@ void TerminalDisplay::Present(const Frame& frame) {
 }
 
 void TerminalDisplay::Draw(bool everything) {
+  bool changed = everything;
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenColumns; ++col) {
       const std::uint8_t ch = frame_cells_.Char(col, row);
       const std::uint8_t attr = frame_cells_.Attr(col, row);
       if (!everything && shown_.Char(col, row) == ch && shown_.Attr(col, row) == attr) continue;
+      changed = true;
       const CellStyle style = frame_.monochrome ? MonoStyle(attr) : ColourStyle(attr, depth_);
       attr_t a = A_NORMAL;
       if (style.bold) a |= A_BOLD;
@@ -78,21 +80,28 @@ void TerminalDisplay::Draw(bool everything) {
   }
   shown_ = frame_cells_;
   shown_valid_ = true;
-  ShowCursor();
+  // A program that polls the keyboard presents the same frame again and again.
+  if (!ShowCursor() && !changed) return;
   wnoutrefresh(stdscr);
   doupdate();
 }
 
-void TerminalDisplay::ShowCursor() {
+bool TerminalDisplay::ShowCursor() {
   int mode = 0;
   if (frame_.cursor_visible) mode = frame_.cursor_end - frame_.cursor_start >= 3 ? 2 : 1;
+  bool changed = false;
   if (mode != cursor_mode_) {
     if (curs_set(mode) == ERR && mode == 2) curs_set(1);
     cursor_mode_ = mode;
+    changed = true;
   }
   const int row = frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
   const int col = frame_.cursor_col < 1 ? 1 : frame_.cursor_col > kScreenColumns ? kScreenColumns : frame_.cursor_col;
+  int y = 0, x = 0;
+  getyx(stdscr, y, x);
+  if (y != row - 1 || x != col - 1) changed = true;
   wmove(stdscr, row - 1, col - 1);
+  return changed;
 }
 
 void TerminalDisplay::DrawNotice() {
@@ -134,12 +143,11 @@ void TerminalDisplay::Repaint() {
   cursor_mode_ = -1;
   if (too_small_) {
     DrawNotice();
-  } else if (have_frame_) {
-    Draw(!shown_valid_);
-  } else {
-    wnoutrefresh(stdscr);
-    doupdate();
+    return;
   }
+  if (have_frame_) Draw(!shown_valid_);
+  wnoutrefresh(stdscr);
+  doupdate();
 }
 
 }  // namespace kdv

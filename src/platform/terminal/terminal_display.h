@@ -27,7 +27,7 @@ class TerminalDisplay : public Display {
  private:
   void Draw(bool everything);
   void DrawNotice();
-  void ShowCursor();
+  bool ShowCursor();  // true when the cursor moved or changed its look
   int PairFor(int fg, int bg);
 
   ColourDepth depth_;

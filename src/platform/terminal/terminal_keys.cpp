@@ -100,6 +100,12 @@ TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd,
   set_escdelay(static_cast<int>(KeyDecoder::kEscDelayMs));
   const auto& table = XtermKeySequences();
   for (std::size_t i = 0; i < table.size(); ++i) define_key(table[i].bytes.c_str(), kOwnKeyBase + static_cast<int>(i));
+  // Single control bytes stay characters (some TERMs name ^Z or ^? as keys).
+  for (int byte = 1; byte < 128; byte = byte == 31 ? 127 : byte + 1) {
+    if (byte == 27) continue;
+    const char s[2] = {static_cast<char>(byte), '\0'};
+    define_key(s, 0);
+  }
 }
 
 void TerminalKeys::FeedCode(int code) {

@@ -78,7 +78,9 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     Fail(program_name, "TERM nennt kein bildschirmfähiges Terminal.");
     return 1;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the character set comes from the environment: number formatting
+  // and the like must not change with the user's language.
+  std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   TerminalSignals signals(STDOUT_FILENO);
@@ -126,6 +128,9 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     report = e.report;
   }
   pc.console.Present();  // the last frame, as the program left it
+  // From here on a suspend or a signal must not enter the full screen again.
+  signals.SetEnterSequence("");
+  signals.SetLeaveSequence("");
   guard.Leave();
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
   return code;

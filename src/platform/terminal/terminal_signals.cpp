@@ -103,17 +103,10 @@ void OnStop(int) {
   termios program_modes{};
   const bool have_modes = g_state.tty_fd >= 0 && tcgetattr(g_state.tty_fd, &program_modes) == 0;
   LeaveScreen();
-  struct sigaction ours{};
-  sigaction(SIGTSTP, nullptr, &ours);
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
+  // SIGSTOP, not SIGTSTP: the kernel discards a terminal stop for a process
+  // group without a job-control shell, and the request came from outside.
+  raise(SIGSTOP);
   // Continued: back into the full-screen mode.
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-  sigaction(SIGTSTP, &ours, nullptr);
   if (have_modes) tcsetattr(g_state.tty_fd, TCSANOW, &program_modes);
   if (g_state.tty_fd >= 0) WriteAll(g_state.tty_fd, g_state.enter, g_state.enter_len);
   g_state.resume = 1;

@@ -1,7 +1,14 @@
 // Shows every key the terminal backend delivers as the PC's character and
 // scan code, one numbered line per key. 'q' ends with exit code 0, 'x' with
-// exit code 7 and a report line; Ctrl-C ends as Ctrl-Break does.
+// exit code 7 and a report line; Ctrl-C ends as Ctrl-Break does. 'c' starts
+// a child process that ignores SIGTERM and shows its pid; 'a' aborts.
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <string>
+
+#include "platform/child_process.h"
 
 #include "platform/terminal/terminal_session.h"
 
@@ -29,6 +36,16 @@ void EchoKeys(kdv::Pc& pc) {
     con.Write("#" + std::to_string(count) + " ch=" + std::to_string(ch) + " scan=" + std::to_string(scan) + "\r\n");
     if (ch == 'q') return;
     if (ch == 'x') throw kdv::ProgramExit{7, "kdv_keyecho: ended with x"};
+    if (ch == 'a') std::abort();
+    if (ch == 'c') {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", "trap '' TERM; exec sleep 300", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      kdv::g_running_child_pid = pid;
+      con.Write("child=" + std::to_string(pid) + ".\r\n");
+    }
   }
 }
 

@@ -1,0 +1,217 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/terminal/terminal_keys.h"
+
+namespace kdv {
+namespace {
+
+std::string Show(const std::vector<PcKey>& keys) {
+  std::string out;
+  for (const auto& k : keys) {
+    if (!out.empty()) out += ' ';
+    out += k.ctrl_break ? "break" : k.ch ? "c" + std::to_string(k.ch) : "s" + std::to_string(k.scan);
+  }
+  return out;
+}
+
+// Feeds bytes as they arrive all at once, then lets the Esc delay pass.
+std::string Decode(std::string_view bytes) {
+  VirtualClock clock;
+  KeyDecoder d(clock);
+  d.FeedBytes(bytes);
+  clock.Advance(KeyDecoder::kEscDelayMs);
+  d.Tick();
+  std::vector<PcKey> keys;
+  while (d.HasKey()) keys.push_back(d.PopKey());
+  return Show(keys);
+}
+
+struct ByteCase {
+  const char* bytes;
+  const char* keys;
+};
+
+TEST(KeyDecoder, ByteStringsBecomePcKeys) {
+  const ByteCase cases[] = {
+      {"a", "c97"}, {"Z", "c90"}, {"\r", "c13"}, {"\n", "c10"}, {"\t", "c9"},
+      {"\x7f", "c8"}, {"\b", "c8"}, {"\x1a", "c26"}, {"\x14", "c20"}, {"\x03", "break"},
+      {"\x1b", "c27"}, {"\x1b\x1b", "c27 c27"}, {"\x1b\x1b\x1b", "c27 c27 c27"},
+      // Alt+letters by US scan codes, Alt+digits, Alt+minus/equals.
+      {"\x1bh", "s35"}, {"\x1bH", "s35"}, {"\x1bq", "s16"}, {"\x1bm", "s50"}, {"\x1bz", "s44"},
+      {"\x1by", "s21"}, {"\x1b" "1", "s120"}, {"\x1b" "9", "s128"}, {"\x1b" "0", "s129"},
+      {"\x1b-", "s130"}, {"\x1b=", "s131"}, {"\x1b,", ""}, {"\x1bO", "s24"}, {"\x1b\x1bh", "c27 s35"},
+      // Function keys, SS3 and CSI, with modifiers.
+      {"\x1bOP", "s59"}, {"\x1bOS", "s62"}, {"\x1b[11~", "s59"}, {"\x1b[15~", "s63"},
+      {"\x1b[21~", "s68"}, {"\x1b[23~", ""}, {"\x1b[24~", ""},
+      {"\x1b[1;2P", "s84"}, {"\x1b[20;2~", "s92"}, {"\x1b[21;2~", "s93"},
+      {"\x1b[1;5P", "s94"}, {"\x1b[15;5~", "s98"}, {"\x1b[17;5~", "s99"}, {"\x1b[21;5~", "s103"},
+      {"\x1b[1;3P", "s104"}, {"\x1b[21;3~", "s113"}, {"\x1b[1;7P", "s104"}, {"\x1b[1;6P", "s94"},
+      {"\x1bO2P", "s84"}, {"\x1b\x1bOP", "s104"},
+      // Linux console F1-F5.
+      {"\x1b[[A", "s59"}, {"\x1b[[E", "s63"},
+      // Cursor and editing keys.
+      {"\x1b[A", "s72"}, {"\x1bOB", "s80"}, {"\x1b[C", "s77"}, {"\x1b[D", "s75"},
+      {"\x1b[H", "s71"}, {"\x1bOF", "s79"}, {"\x1b[1~", "s71"}, {"\x1b[4~", "s79"},
+      {"\x1b[7~", "s71"}, {"\x1b[8~", "s79"}, {"\x1b[2~", "s82"}, {"\x1b[3~", "s83"},
+      {"\x1b[5~", "s73"}, {"\x1b[6~", "s81"},
+      {"\x1b[1;5D", "s115"}, {"\x1b[1;5C", "s116"}, {"\x1b[1;5F", "s117"}, {"\x1b[6;5~", "s118"},
+      {"\x1b[1;5H", "s119"}, {"\x1b[5;5~", "s132"}, {"\x1b[1;2A", "s72"}, {"\x1b[1;5A", ""},
+      {"\x1b[1;3D", ""}, {"\x1b[3;5~", ""}, {"\x1b[Z", "s15"}, {"\x1b[E", ""}, {"\x1bOM", "c13"},
+      {"\x1bOp", "c48"}, {"\x1bOk", "c43"},
+      // Unknown or broken sequences leave nothing behind, and what follows is kept.
+      {"\x1b[99~", ""}, {"\x1b[1;9A", ""}, {"\x1b[?1;2c", ""}, {"\x1b[200~x", "c120"},
+      {"\x1b[", ""}, {"\x1b[1;5", ""}, {"\x1b[\x03", "break"}, {"\x1b[[Z", "c90"},
+      {"\x1b[11111111111111111111~", ""}, {"\x1b[1111111111111111111111111111\ra", "c13 c97"},
+      // UTF-8 to code page 437.
+      {"ä", "c132"}, {"ö", "c148"}, {"ü", "c129"}, {"Ä", "c142"}, {"Ö", "c153"}, {"Ü", "c154"},
+      {"ß", "c225"}, {"é", "c130"}, {"½", "c171"}, {"€", ""}, {"☺", ""}, {"\xff", ""}, {"\xc3", ""},
+      {"\x1bä", ""}, {"a€b", "c97 c98"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << "bytes: " << testing::PrintToString(std::string(c.bytes));
+  EXPECT_EQ(Decode(std::string_view("\0", 1)), "s3");
+}
+
+TEST(KeyDecoder, EscWaitsForTheDelayBeforeItCounts) {
+  VirtualClock clock;
+  KeyDecoder d(clock);
+  d.FeedChar(27);
+  EXPECT_TRUE(d.Pending());
+  EXPECT_EQ(d.MsUntilDecided(), KeyDecoder::kEscDelayMs);
+  clock.Advance(KeyDecoder::kEscDelayMs - 1);
+  d.Tick();
+  EXPECT_FALSE(d.HasKey());
+  EXPECT_EQ(d.MsUntilDecided(), 1u);
+  d.FeedChar('x');  // within the delay: Alt+X
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.PopKey().scan, 45);
+
+  d.FeedChar(27);
+  clock.Advance(KeyDecoder::kEscDelayMs);
+  d.FeedChar('x');  // too late: Esc, then x
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.PopKey().ch, 27);
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.PopKey().ch, 'x');
+  EXPECT_FALSE(d.Pending());
+}
+
+TEST(KeyDecoder, NamedKeysWithModifiers) {
+  struct Case {
+    TermKey key;
+    unsigned mods;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {TermKey::F1, 0, "s59"}, {TermKey::F10, 0, "s68"}, {TermKey::F1, kModShift, "s84"},
+      {TermKey::F10, kModShift, "s93"}, {TermKey::F1, kModCtrl, "s94"}, {TermKey::F5, kModCtrl, "s98"},
+      {TermKey::F6, kModCtrl, "s99"}, {TermKey::F1, kModAlt, "s104"}, {TermKey::F10, kModAlt, "s113"},
+      {TermKey::F3, kModMeta, "s106"}, {TermKey::F2, kModCtrl | kModShift, "s95"}, {TermKey::F11, 0, ""},
+      {TermKey::F12, kModShift, ""}, {TermKey::Home, 0, "s71"}, {TermKey::PgUp, 0, "s73"},
+      {TermKey::End, 0, "s79"}, {TermKey::PgDn, 0, "s81"}, {TermKey::Ins, 0, "s82"}, {TermKey::Del, 0, "s83"},
+      {TermKey::Up, 0, "s72"}, {TermKey::Down, 0, "s80"}, {TermKey::Left, 0, "s75"}, {TermKey::Right, 0, "s77"},
+      {TermKey::Left, kModCtrl, "s115"}, {TermKey::Right, kModCtrl, "s116"}, {TermKey::End, kModCtrl, "s117"},
+      {TermKey::PgDn, kModCtrl, "s118"}, {TermKey::Home, kModCtrl, "s119"}, {TermKey::PgUp, kModCtrl, "s132"},
+      {TermKey::Up, kModCtrl, ""}, {TermKey::Del, kModCtrl, ""}, {TermKey::Home, kModAlt, ""},
+      {TermKey::Left, kModShift, "s75"}, {TermKey::Center, 0, ""}, {TermKey::Backspace, 0, "c8"},
+      {TermKey::Backspace, kModCtrl, "c127"}, {TermKey::Backspace, kModAlt, ""}, {TermKey::Enter, 0, "c13"},
+      {TermKey::Enter, kModCtrl, "c10"}, {TermKey::Tab, 0, "c9"}, {TermKey::Tab, kModShift, "s15"},
+      {TermKey::Tab, kModCtrl, ""},
+  };
+  for (const auto& c : cases) {
+    VirtualClock clock;
+    KeyDecoder d(clock);
+    d.FeedKey(c.key, c.mods);
+    std::vector<PcKey> keys;
+    while (d.HasKey()) keys.push_back(d.PopKey());
+    EXPECT_EQ(Show(keys), c.keys) << "key " << static_cast<int>(c.key) << " mods " << c.mods;
+  }
+}
+
+TEST(KeyDecoder, EscBeforeANamedKeyIsAlt) {
+  VirtualClock clock;
+  KeyDecoder d(clock);
+  d.FeedChar(27);
+  d.FeedKey(TermKey::F2);
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.PopKey().scan, 105);
+  EXPECT_FALSE(d.HasKey());
+}
+
+// The table registered with the terminal library and the decoder's own
+// parser must agree on every sequence.
+TEST(KeyDecoder, AgreesWithTheRegisteredSequenceTable) {
+  for (const auto& s : XtermKeySequences()) {
+    VirtualClock clock;
+    KeyDecoder parsed(clock);
+    parsed.FeedBytes(s.bytes);
+    const auto expected = KeyDecoder::Translate(s.key, s.mods);
+    EXPECT_EQ(parsed.HasKey(), expected.has_value()) << testing::PrintToString(s.bytes);
+    if (parsed.HasKey() && expected) {
+      const PcKey k = parsed.PopKey();
+      EXPECT_EQ(k.ch, expected->ch) << testing::PrintToString(s.bytes);
+      EXPECT_EQ(k.scan, expected->scan) << testing::PrintToString(s.bytes);
+    }
+    EXPECT_FALSE(parsed.Pending()) << testing::PrintToString(s.bytes);
+  }
+}
+
+bool ValidPcKey(const PcKey& k) {
+  static const std::set<int> kScans = [] {
+    std::set<int> s = {3, 15, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 115, 116, 117, 118, 119, 132};
+    for (int i = 16; i <= 25; ++i) s.insert(i);
+    for (int i = 30; i <= 38; ++i) s.insert(i);
+    for (int i = 44; i <= 50; ++i) s.insert(i);
+    for (int i = 59; i <= 68; ++i) s.insert(i);
+    for (int i = 84; i <= 113; ++i) s.insert(i);
+    for (int i = 120; i <= 131; ++i) s.insert(i);
+    return s;
+  }();
+  if (k.ctrl_break) return k.ch == 0 && k.scan == 0;
+  if (k.ch != 0) return k.scan == 0 && k.ch != 3;
+  return kScans.count(k.scan) == 1;
+}
+
+TEST(KeyDecoder, RandomInputGivesOnlyValidKeys) {
+  std::mt19937 rng(20240611);
+  // Bytes weighted towards what sequences are made of.
+  const std::string alphabet = "\x1b\x1b\x1b[[[O;~12345678ABCDEFHPQRSZaqxM\x03\x7f\r\t\xc3\xa4\xe2\x82\xac\xff";
+  VirtualClock clock;
+  KeyDecoder d(clock);
+  int keys = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const int what = static_cast<int>(rng() % 10);
+    if (what < 7) {
+      std::string bytes;
+      const int n = 1 + static_cast<int>(rng() % 8);
+      for (int i = 0; i < n; ++i)
+        bytes += rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+      d.FeedBytes(bytes);
+    } else if (what == 7) {
+      d.FeedKey(static_cast<TermKey>(rng() % (static_cast<unsigned>(TermKey::Tab) + 1)), rng() % 16);
+    } else {
+      clock.Advance(rng() % 40);
+      d.Tick();
+    }
+    while (d.HasKey()) {
+      const PcKey k = d.PopKey();
+      ++keys;
+      ASSERT_TRUE(ValidPcKey(k)) << "ch " << int(k.ch) << " scan " << int(k.scan);
+    }
+    ASSERT_LE(d.MsUntilDecided(), KeyDecoder::kEscDelayMs);
+  }
+  EXPECT_GT(keys, 1000);
+  clock.Advance(KeyDecoder::kEscDelayMs);
+  d.Tick();
+  EXPECT_FALSE(d.Pending());
+}
+
+}  // namespace
+}  // namespace kdv
