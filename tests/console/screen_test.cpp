@@ -105,6 +105,8 @@ TEST(Screen, ClearAreaBlanksRowsInCurrentColours) {
   rig2.screen.ClearArea(1, 6, 3, 5);  // y2 < y1: only row y1
   EXPECT_EQ(rig2.h.Text(1, 5, 3), "abc");
   EXPECT_EQ(rig2.h.Text(1, 6, 3), "   ");
+  rig2.screen.ClearArea(3, 5, 2, 5);  // x2 < x1: nothing
+  EXPECT_EQ(rig2.h.Text(1, 5, 3), "abc");
 }
 
 TEST(Screen, UpCaseGerman) {

@@ -148,5 +148,31 @@ TEST(Runtime, HeapLimitAndOverflowStop) {
   }
 }
 
+TEST(Runtime, ErrorStopAndTheAutomaticIoCheck) {
+  Runtime rt;
+  try {
+    rt.ErrorStop(152, "Drucken");
+    FAIL();
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 152);
+    EXPECT_NE(e.report.find("152"), std::string::npos);
+    EXPECT_NE(e.report.find("Drucken"), std::string::npos);
+    EXPECT_EQ(e.report.find('\n'), std::string::npos) << "one line";
+  }
+  // Suspended, the result is kept for the caller, read once.
+  rt.SuspendIoCheck();
+  rt.SetIoResult(2, "Datei");
+  EXPECT_EQ(rt.TakeIoResult(), 2);
+  EXPECT_EQ(rt.TakeIoResult(), 0);
+  rt.ResumeIoCheck();
+  rt.SetIoResult(0, "Datei");
+  try {
+    rt.SetIoResult(101, "Schreiben");
+    FAIL() << "a failed operation under the automatic check ends the program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 101);
+  }
+}
+
 }  // namespace
 }  // namespace kdv
