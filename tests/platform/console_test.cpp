@@ -119,8 +119,10 @@ TEST(Console, ClearingAndNormalVideo) {
 TEST(Console, BellSoundsAndCtrlBreakWritesCaretC) {
   HeadlessPc h;
   auto& con = h.pc.console;
-  con.Write("A\aB");
-  EXPECT_EQ(h.Text(1, 1, 3), "AB ");
+  con.Write("A\aB\t");
+  EXPECT_EQ(h.Text(1, 1, 2), "AB");
+  EXPECT_EQ(h.Char(3, 1), 9) << "a tab is a glyph, not expanded";
+  EXPECT_EQ(con.WhereX(), 4);
   EXPECT_EQ(h.speaker.tones().size(), 1u);
   h.keys.Break();
   h.keys.Char('x');
