@@ -194,7 +194,11 @@ int CommandInterpreter::Copy(const Args& args) {
   HostEntry t;
   const int target_state = dos_.Stat(target, t);
   const bool into_directory = target_state == kDosOk && t.is_dir;
-  if (!into_directory && target.names.empty()) return FailFor(target_state);  // a drive's root that is not there
+  if (!into_directory && target.names.empty()) {
+    // A drive's root that is not there.
+    if (!dos_.drives().Mapped(target.drive)) return Fail(Message::InvalidDrive);
+    return FailFor(target_state);
+  }
   const bool pattern = !into_directory && HasWildcards(target.names.back());
   if (!into_directory && !pattern && files.size() > 1) return Fail(Message::TargetNotDirectory);
 
