@@ -223,6 +223,14 @@ TEST(Screen, WritingIsWindowRelativeCutTo79AndScrollsAtTheLastCell) {
   EXPECT_EQ(rig.h.Text(12, 11, 1), "w");
   rig.screen.WriteAt(11, 1, "z");  // outside the window: written from the cursor
   EXPECT_EQ(rig.h.Text(13, 11, 1), "z");
+  // A frame's corners come first, the bottom-right one last of them: in the
+  // window's last cell it scrolls, and the edges are drawn over the moved rows.
+  ConsoleRig frame;
+  frame.h.pc.console.Window(1, 1, 5, 3);
+  frame.screen.DrawFrame(1, 1, 5, 3, FrameSingle, "", "");
+  EXPECT_EQ(frame.h.Text(1, 1, 5), " ─── ");
+  EXPECT_EQ(frame.h.Text(1, 2, 5), "│   │");
+  EXPECT_EQ(frame.h.Text(1, 3, 5), " ─── ");
   // A box whose last character falls into the window's last cell scrolls it.
   rig.screen.DrawBox(1, 1, 10, 2, BoxSingle);
   EXPECT_EQ(rig.h.Text(11, 11, 10), "└────────┘");
