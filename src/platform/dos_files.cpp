@@ -108,7 +108,7 @@ void TextFile::OpenBytes(std::string_view bytes) {
   buffer_.assign(bytes.begin(), bytes.end());
   pos_ = 0;
   end_ = buffer_.size();
-  const void* z = std::memchr(buffer_.data(), kCtrlZ, end_);
+  const void* z = end_ == 0 ? nullptr : std::memchr(buffer_.data(), kCtrlZ, end_);
   ctrl_z_ = z == nullptr ? end_ : static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
   at_physical_end_ = in_memory_ = true;
   stopped_ = false;
