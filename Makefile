@@ -2,7 +2,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps demo test test-unit test-asan bench fuzz install package clean
+.PHONY: all build deps demo test test-unit test-asan bench fuzz install package pictures clean
 
 all: build
 
@@ -32,8 +32,14 @@ fuzz:
 bench: build
 	@bash bench/run.sh
 
+pictures: build
+	@bash scripts/pictures.sh
+
 install: build
-	@cmake --install build --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+package: build
+	@cd build && cpack -G DEB
 
 clean:
 	@rm -rf build build-asan build-fuzz

@@ -8,6 +8,7 @@
 // instead, so that the German texts stay readable.
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -38,6 +39,29 @@ std::string ToTerminal(std::string_view cp437) {
   return out;
 }
 
+// Output collected briefly, so that a COPY of thousands of files does not
+// pay one write per name; whoever reads still sees it within a moment.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(bool terminal) : terminal_(terminal) {}
+  ~OutputBuffer() { Flush(); }
+  void Add(std::string_view bytes) {
+    buffer_ += terminal_ ? ToTerminal(bytes) : std::string(bytes);
+    const auto now = std::chrono::steady_clock::now();
+    if (buffer_.size() >= 8192 || now - last_ >= std::chrono::milliseconds(30)) Flush();
+  }
+  void Flush() {
+    WriteAll(1, buffer_);
+    buffer_.clear();
+    last_ = std::chrono::steady_clock::now();
+  }
+
+ private:
+  bool terminal_;
+  std::string buffer_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,19 +78,19 @@ int main(int argc, char** argv) {
   }
   if (!state_file.empty()) dos.LoadState(state_file);
 
-  kdv::CommandInterpreter interpreter(dos, [terminal](std::string_view bytes) {
-    WriteAll(1, terminal ? ToTerminal(bytes) : std::string(bytes));
-  });
+  OutputBuffer output(terminal);
+  kdv::CommandInterpreter interpreter(dos, [&output](std::string_view bytes) { output.Add(bytes); });
   auto from_user = [terminal](const std::string& text) { return terminal ? kdv::Utf8ToCp437(text) : text; };
 
   int result = 0;
   if (argc <= 1) {
     std::string line;
     while (!interpreter.ExitRequested()) {
-      WriteAll(1, interpreter.Prompt());
+      output.Add(interpreter.Prompt());
+      output.Flush();
       if (!std::getline(std::cin, line)) break;
       interpreter.Run(from_user(line));
-      WriteAll(1, "\r\n");
+      output.Add("\r\n");
     }
   } else {
     // The tail as DOS hands it over: "/C " and the command, every blank kept.
@@ -77,6 +101,7 @@ int main(int argc, char** argv) {
     if (command.size() >= 2 && command[0] == '/' && (command[1] == 'C' || command[1] == 'c')) command.remove_prefix(2);
     result = interpreter.Run(command);
   }
+  output.Flush();
   if (!state_file.empty()) dos.SaveState(state_file);
   return result;
 }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -43,7 +43,32 @@ std::string Join(const std::string& dir, const std::string& name) { return dir =
 
 int OpenErrno(int err) { return err == ENOENT ? kDosFileNotFound : kDosAccessDenied; }
 
+// Removes and creates entries relative to their directory, opened without
+// following links, so that a link swapped in on the way leads nowhere.
+int RemoveEntry(const std::string& path, int flags) {
+  const auto [dir, name] = SplitHostPath(path);
+  const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
+  if (dfd < 0) return -1;
+  const int rc = ::unlinkat(dfd, name.c_str(), flags);
+  const int err = errno;
+  ::close(dfd);
+  errno = err;
+  return rc;
+}
+
+int MakeEntryDirectory(const std::string& dir, const std::string& name) {
+  const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
+  if (dfd < 0) return -1;
+  const int rc = ::mkdirat(dfd, name.c_str(), 0777);
+  ::close(dfd);
+  return rc;
+}
+
 }  // namespace
+
+int Dos::NotReadyOr(int drive, int error) const {
+  return error == kDosOk || drives_.Ready(drive) ? error : kDosDriveNotReady;
+}
 
 Environment Dos::HostEnvironment() {
   Environment env;
@@ -176,6 +201,7 @@ int Dos::ChangeDirectory(std::string_view text) {
   if (const int rc = Canonicalize(text, p); rc != kDosOk) return kDosPathNotFound;
   std::string host;
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  if (p.names.empty() && !drives_.Ready(p.drive)) return kDosDriveNotReady;
   cwd_[p.drive] = p.names;
   return kDosOk;
 }
@@ -195,13 +221,14 @@ int Dos::Stat(const DosPath& path, HostEntry& out) {
   std::string dir;
   if (path.names.empty()) {
     if (const int rc = drives_.ResolveDirectory(path, 0, dir); rc != kDosOk) return rc;
+    if (!drives_.Ready(path.drive)) return kDosDriveNotReady;
     out = HostEntry{};
     out.host_path = dir;
     out.is_dir = true;
     return kDosOk;
   }
   if (const int rc = ResolveParent(path, dir); rc != kDosOk) return rc;
-  return drives_.Lookup(path.drive, dir, path.names.back(), out);
+  return NotReadyOr(path.drive, drives_.Lookup(path.drive, dir, path.names.back(), out));
 }
 
 int Dos::Stat(std::string_view name, DosDirEntry& out) {
@@ -220,16 +247,17 @@ int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
   if (const int rc = Stat(p, e); rc != kDosOk) return rc;
   if (e.is_dir) return kDosAccessDenied;
   if (mode != kAccessRead && e.read_only) return kDosAccessDenied;
-  const int flags = (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOFOLLOW |
-                    O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  const int fd = ::open(e.host_path.c_str(), flags);
+  const int flags =
+      (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK;
+  const int fd = OpenWithoutLinks(e.host_path, flags);
   if (fd < 0) return OpenErrno(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kDosFileNotFound;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK only kept a swapped-in pipe from blocking the open; it does
+  // nothing for the regular file this is.
   file = DosFile();
   file.fd_ = fd;
   file.mode_ = mode;
@@ -254,20 +282,22 @@ int Dos::Create(std::string_view name, DosFile& file) {
   int fd = -1;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) {
     if (e.is_dir || e.read_only) return kDosAccessDenied;
-    fd = ::open(e.host_path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    fd = OpenWithoutLinks(e.host_path, O_RDWR | O_TRUNC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   } else {
     const std::string host_name = DriveTable::HostNameFor(p.names.back());
-    fd = ::open(Join(dir, host_name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) drives_.NoteCreated(dir, p.names.back(), host_name);
+    fd = OpenWithoutLinks(Join(dir, host_name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    if (fd >= 0)
+      drives_.NoteCreated(dir, p.names.back(), host_name);
+    else
+      drives_.Forget(dir);
   }
-  if (fd < 0) return kDosAccessDenied;
+  if (fd < 0) return NotReadyOr(p.drive, kDosAccessDenied);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file = DosFile();
   file.fd_ = fd;
   file.mode_ = kAccessReadWrite;
@@ -284,7 +314,7 @@ int Dos::Delete(std::string_view name) {
   if (e.is_dir || e.read_only) return kDosAccessDenied;
   // A link inside the drive is removed itself, never its target.
   const std::string host = e.entry_path;
-  if (::unlink(host.c_str()) != 0) return OpenErrno(errno);
+  if (RemoveEntry(host, 0) != 0) return OpenErrno(errno);
   drives_.Forget(host.substr(0, host.rfind('/')));
   drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   return kDosOk;
@@ -299,7 +329,10 @@ int Dos::MakeDirectory(std::string_view name) {
   HostEntry e;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
   const std::string host_name = DriveTable::HostNameFor(p.names.back());
-  if (::mkdir(Join(dir, host_name).c_str(), 0777) != 0) return kDosAccessDenied;
+  if (MakeEntryDirectory(dir, host_name) != 0) {
+    drives_.Forget(dir);
+    return NotReadyOr(p.drive, kDosAccessDenied);
+  }
   drives_.NoteCreated(dir, p.names.back(), host_name);
   return kDosOk;
 }
@@ -316,7 +349,7 @@ int Dos::RemoveDirectory(std::string_view name) {
   // Never remove through a link: the entry itself must be the directory.
   struct stat st;
   if (lstat(e.entry_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosAccessDenied;
-  if (::rmdir(e.entry_path.c_str()) != 0) return kDosAccessDenied;
+  if (RemoveEntry(e.entry_path, AT_REMOVEDIR) != 0) return kDosAccessDenied;
   drives_.Forget(e.entry_path.substr(0, e.entry_path.rfind('/')));
   return kDosOk;
 }
@@ -332,6 +365,7 @@ int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& 
   }
   std::string host;
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  if (!drives_.Ready(p.drive)) return kDosDriveNotReady;
   dir = p;
   for (const HostEntry& e : drives_.List(p.drive, host))
     if (MatchesPattern(e.dos_name, form))
@@ -387,7 +421,7 @@ std::uint64_t CopyBytes(int in, int out, std::uint64_t length) {
 }
 }  // namespace
 
-int Dos::CopyFile(const DosPath& source, const DosPath& target) {
+int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
   HostEntry src;
   if (const int rc = Stat(source, src); rc != kDosOk) return rc;
   if (src.is_dir) return kDosAccessDenied;
@@ -403,29 +437,43 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
         a.st_ino == b.st_ino)
       return kDosAccessDenied;  // a file cannot be copied onto itself
   }
-  const int in = ::open(src.host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int in = OpenWithoutLinks(src.host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return OpenErrno(errno);
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
     return kDosFileNotFound;
   }
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
   const std::string host = exists ? old.host_path : Join(dir, DriveTable::HostNameFor(target.names.back()));
-  const int out = ::open(host.c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
+  const int out =
+      OpenWithoutLinks(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
   if (out < 0) {
+    const int err = errno;
     ::close(in);
-    return kDosAccessDenied;
+    if (err == EEXIST && !retried) {
+      // Someone else made the name since the directory was listed.
+      drives_.Forget(dir);
+      return CopyFileOnce(source, target, true);
+    }
+    return NotReadyOr(target.drive, kDosAccessDenied);
   }
   if (exists)
     drives_.AddUsed(target.drive, -static_cast<std::int64_t>(old.size));
   else
     drives_.NoteCreated(dir, target.names.back(), DriveTable::HostNameFor(target.names.back()));
+  if (!FillCopy(in, st, out, target.drive)) {
+    RemoveEntry(host, 0);  // no partial file stays behind
+    drives_.Forget(dir);
+    return kDosWriteFault;
+  }
+  return kDosOk;
+}
+
+bool Dos::FillCopy(int in, const struct stat& st, int out, int target_drive) {
   const auto length = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t allowed = length;
-  if (drives_.drive(target.drive).size) {
-    const std::int64_t free = std::max<std::int64_t>(0, drives_.FreeBytes(target.drive));
+  if (drives_.drive(target_drive).size) {
+    const std::int64_t free = std::max<std::int64_t>(0, drives_.FreeBytes(target_drive));
     allowed = std::min<std::uint64_t>(length, static_cast<std::uint64_t>(free));
   }
   const std::uint64_t copied = CopyBytes(in, out, allowed);
@@ -436,12 +484,99 @@ int Dos::CopyFile(const DosPath& source, const DosPath& target) {
     ::futimens(out, times);
   }
   if (::close(out) != 0) ok = false;
-  if (!ok) {
-    ::unlink(host.c_str());  // no partial file stays behind
-    drives_.Forget(dir);
+  if (ok) drives_.AddUsed(target_drive, static_cast<std::int64_t>(length));
+  return ok;
+}
+
+namespace {
+constexpr int kTakeTheLongWay = -1;
+}  // namespace
+
+DosCopyRun::DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir) : dos_(dos) {
+  source_.dir = source_dir;
+  target_.dir = target_dir;
+  fast_ = OpenSide(source_, nullptr) && OpenSide(target_, &source_);
+  if (fast_) {
+    source_names_ = dos_.drives_.ListedNames(source_.host_dir);
+    dos_.drives_.ListedNames(target_.host_dir);  // a listing to keep current while copying
+  }
+}
+
+DosCopyRun::~DosCopyRun() {
+  for (const Side* side : {&source_, &target_})
+    if (side->own_fd) ::close(side->root_fd);
+}
+
+bool DosCopyRun::OpenSide(Side& side, const Side* other) {
+  DriveTable& drives = dos_.drives_;
+  const int d = side.dir.drive;
+  if (drives.ResolveDirectory(side.dir, -1, side.host_dir) != kDosOk || !drives.Inside(d, side.host_dir)) return false;
+  const std::string& root = drives.drive(d).root;
+  side.relative = side.host_dir == root ? std::string() : side.host_dir.substr(root == "/" ? 1 : root.size() + 1);
+  if (other != nullptr && other->dir.drive == d) {
+    side.root_fd = other->root_fd;
+    return side.root_fd >= 0;
+  }
+  side.root_fd = OpenWithoutLinks(root, O_PATH | O_DIRECTORY);
+  side.own_fd = side.root_fd >= 0;
+  return side.own_fd;
+}
+
+std::string DosCopyRun::Below(const Side& side, const std::string& host_name) const {
+  return side.relative.empty() ? host_name : side.relative + "/" + host_name;
+}
+
+bool DosCopyRun::StatTargetDir(struct stat& out) const {
+  const char* path = target_.relative.empty() ? "" : target_.relative.c_str();
+  return ::fstatat(target_.root_fd, path, &out, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(out.st_mode);
+}
+
+int DosCopyRun::Copy(const std::string& source_name, const std::string& target_name) {
+  if (fast_)
+    if (const int rc = CopyByName(source_name, target_name); rc != kTakeTheLongWay) return rc;
+  DosPath from = source_.dir, to = target_.dir;
+  from.names.push_back(source_name);
+  to.names.push_back(target_name);
+  return dos_.CopyFile(from, to);
+}
+
+// The common case: a regular source file reached without a link, and a
+// target name that is free in the target directory's current listing.
+int DosCopyRun::CopyByName(const std::string& source_name, const std::string& target_name) {
+  DriveTable& drives = dos_.drives_;
+  const auto host = source_names_.find(source_name);
+  if (host == source_names_.end()) return kTakeTheLongWay;
+  struct stat dir_now;
+  if (!StatTargetDir(dir_now) || !drives.ListedAsFree(target_.host_dir, dir_now, target_name)) return kTakeTheLongWay;
+  const int in = OpenBeneath(source_.root_fd, Below(source_, host->second), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) return kTakeTheLongWay;  // a link, or gone: the long way tells which
+  struct stat st;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return kTakeTheLongWay;
+  }
+  const std::string host_name = DriveTable::HostNameFor(target_name);
+  const std::string target_path = Below(target_, host_name);
+  const int out = OpenBeneath(target_.root_fd, target_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    if (err == EEXIST) drives.Forget(target_.host_dir);  // someone else made the name meanwhile
+    return kTakeTheLongWay;
+  }
+  if (StatTargetDir(dir_now))
+    drives.NoteCreated(target_.host_dir, target_name, host_name, dir_now);
+  else
+    drives.Forget(target_.host_dir);
+  if (!dos_.FillCopy(in, st, out, target_.dir.drive)) {
+    // No partial file stays behind; its directory is reached without links.
+    const int dfd = target_.relative.empty() ? target_.root_fd
+                                             : OpenBeneath(target_.root_fd, target_.relative, O_PATH | O_DIRECTORY);
+    if (dfd >= 0) ::unlinkat(dfd, host_name.c_str(), 0);
+    if (dfd >= 0 && dfd != target_.root_fd) ::close(dfd);
+    drives.Forget(target_.host_dir);
     return kDosWriteFault;
   }
-  drives_.AddUsed(target.drive, static_cast<std::int64_t>(length));
   return kDosOk;
 }
 
@@ -451,17 +586,34 @@ std::string Dos::GetEnv(std::string_view name) const {
 }
 
 bool Dos::SaveState(const std::string& host_path) const {
-  std::ofstream out(host_path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << static_cast<char>('A' + current_drive_) << ":\n";
+  std::string text;
+  text += static_cast<char>('A' + current_drive_);
+  text += ":\n";
   for (int d = 0; d < kDosDrives; ++d)
-    if (drives_.Mapped(d)) out << DosPath{d, cwd_[d]}.Text() << '\n';
-  return static_cast<bool>(out.flush());
+    if (drives_.Mapped(d)) text += DosPath{d, cwd_[d]}.Text() + "\n";
+  // Only the state file the parent made is written: never created, never
+  // through a link.
+  const int fd = ::open(host_path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (::close(fd) != 0) ok = false;
+  return ok;
 }
 
 bool Dos::LoadState(const std::string& host_path) {
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) return false;
+  const int fd = ::open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::string text;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buf[4096];
+    ssize_t n;
+    while (text.size() < 65536 && (n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::istringstream in(text);
   std::string line;
   int drive = -1;
   if (std::getline(in, line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z')

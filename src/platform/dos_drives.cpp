@@ -1,6 +1,12 @@
 #include "platform/dos_drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -47,6 +53,40 @@ std::string AliasBasis(std::string_view part) {
 }
 
 }  // namespace
+
+namespace {
+// openat2 with the given resolve rules; nullopt when the host lacks it.
+std::optional<int> OpenAt2(int dir_fd, const std::string& path, int flags, unsigned mode, std::uint64_t resolve) {
+  static bool have_openat2 = true;
+  if (!have_openat2) return std::nullopt;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = resolve;
+  const long fd = ::syscall(SYS_openat2, dir_fd, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return static_cast<int>(fd);
+  have_openat2 = false;
+  return std::nullopt;
+}
+}  // namespace
+
+int OpenWithoutLinks(const std::string& path, int flags, unsigned mode) {
+  if (const auto fd = OpenAt2(AT_FDCWD, path, flags, mode, RESOLVE_NO_SYMLINKS)) return *fd;
+  // An older kernel: the last component at least.
+  return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+int OpenBeneath(int dir_fd, const std::string& relative, int flags, unsigned mode) {
+  if (const auto fd = OpenAt2(dir_fd, relative, flags, mode, RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH)) return *fd;
+  errno = ENOSYS;
+  return -1;
+}
+
+std::pair<std::string, std::string> SplitHostPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
   const std::size_t n = hosts.size();
@@ -152,11 +192,14 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
 }
 
 int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string& host_name,
-                          const std::string& dos_name, HostEntry& out) {
+                          const std::string& dos_name, HostEntry& out, const struct stat* known) {
   std::string full = host_dir == "/" ? "/" + host_name : host_dir + "/" + host_name;
   out.entry_path = full;
   struct stat st;
-  if (lstat(full.c_str(), &st) != 0) return kDosFileNotFound;
+  if (known != nullptr)
+    st = *known;
+  else if (lstat(full.c_str(), &st) != 0)
+    return kDosFileNotFound;
   if (S_ISLNK(st.st_mode)) {
     // A link counts only when it stays inside the drive.
     const auto target = ResolvedPath(full);
@@ -174,11 +217,19 @@ int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string&
 }
 
 int DriveTable::Lookup(int d, const std::string& host_dir, const std::string& dos_name, HostEntry& out) {
+  // A directory listed before answers from its listing while it is unchanged
+  // (one look at the directory instead of a search for the name).
+  if (listings_.count(host_dir) != 0) {
+    const Listing& l = NamesOf(host_dir);
+    const auto it = l.by_dos.find(dos_name);
+    if (it == l.by_dos.end()) return kDosFileNotFound;
+    return StatEntry(d, host_dir, it->second, dos_name, out);
+  }
   // A host entry spelled exactly as the DOS name owns that name.
   const std::string direct = HostNameFor(dos_name);
   struct stat st;
   const std::string full = host_dir == "/" ? "/" + direct : host_dir + "/" + direct;
-  if (lstat(full.c_str(), &st) == 0) return StatEntry(d, host_dir, direct, dos_name, out);
+  if (lstat(full.c_str(), &st) == 0) return StatEntry(d, host_dir, direct, dos_name, out, &st);
   const Listing& l = NamesOf(host_dir);
   const auto it = l.by_dos.find(dos_name);
   if (it == l.by_dos.end()) return kDosFileNotFound;
@@ -198,12 +249,11 @@ std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir) {
 int DriveTable::ResolveDirectory(const DosPath& path, int count, std::string& host_dir) {
   const int d = path.drive;
   if (!Mapped(d)) return kDosPathNotFound;
-  if (!Ready(d)) return kDosDriveNotReady;
   const std::size_t n = count < 0 ? path.names.size() : static_cast<std::size_t>(count);
   std::string dir = drives_[d].root;
   for (std::size_t i = 0; i < n && i < path.names.size(); ++i) {
     HostEntry e;
-    if (Lookup(d, dir, path.names[i], e) != kDosOk || !e.is_dir) return kDosPathNotFound;
+    if (Lookup(d, dir, path.names[i], e) != kDosOk || !e.is_dir) return Ready(d) ? kDosPathNotFound : kDosDriveNotReady;
     dir = e.host_path;
   }
   host_dir = std::move(dir);
@@ -264,21 +314,40 @@ void DriveTable::AddUsed(int d, std::int64_t delta) {
 }
 
 void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name) {
+  if (listings_.count(host_dir) == 0) return;
+  struct stat st;
+  if (stat(host_dir.c_str(), &st) != 0) {
+    listings_.erase(host_dir);
+    return;
+  }
+  NoteCreated(host_dir, dos_name, host_name, st);
+}
+
+void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
+                             const struct stat& dir_now) {
   const auto it = listings_.find(host_dir);
   if (it == listings_.end()) return;
-  struct stat st;
   // Only a direct name leaves every other entry's name as it was.
-  if (stat(host_dir.c_str(), &st) != 0 || it->second.by_dos.count(dos_name) != 0 ||
+  if (it->second.dev != dir_now.st_dev || it->second.ino != dir_now.st_ino || it->second.by_dos.count(dos_name) != 0 ||
       HostNameFor(dos_name) != host_name) {
     listings_.erase(it);
     return;
   }
   Listing& l = it->second;
-  l.mtime = st.st_mtim;
+  l.mtime = dir_now.st_mtim;
   l.by_dos.emplace(dos_name, host_name);
   const auto pos = std::lower_bound(l.names.begin(), l.names.end(), host_name,
                                     [](const auto& entry, const std::string& h) { return entry.second < h; });
   l.names.insert(pos, {dos_name, host_name});
+}
+
+bool DriveTable::ListedAsFree(const std::string& host_dir, const struct stat& dir_now,
+                              const std::string& dos_name) const {
+  const auto it = listings_.find(host_dir);
+  if (it == listings_.end()) return false;
+  const Listing& l = it->second;
+  return l.dev == dir_now.st_dev && l.ino == dir_now.st_ino && SameTime(l.mtime, dir_now.st_mtim) &&
+         l.by_dos.count(dos_name) == 0;
 }
 
 void DriveTable::Invalidate() {

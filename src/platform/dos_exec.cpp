@@ -2,7 +2,7 @@
 // argument, the DOS state handed over in a state file and taken back.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +29,34 @@ struct Fd {
     fd = -1;
   }
 };
+
+// Signal dispositions are set through the kernel directly: the C library
+// refuses to touch the signals it reserves for itself, and those would stay
+// ignored in the child otherwise.
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long mask;
+};
+
+// In the forked child: default signal handling, an empty mask, standard input
+// from /dev/null, output into the pipe, then the program. Only calls that are
+// safe after fork.
+[[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp, int input, int output,
+                           int status) {
+  KernelSigaction dfl{SIG_DFL, 0, nullptr, 0};
+  for (int sig = 1; sig < 65; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) ::_exit(127);
+  ::execve(program, argv, envp);
+  const int err = errno;
+  [[maybe_unused]] const ssize_t n = ::write(status, &err, sizeof err);
+  ::_exit(127);
+}
 
 std::string StateFileTemplate() {
   const char* tmp = std::getenv("TMPDIR");
@@ -69,25 +97,28 @@ int Dos::Execute(const std::string& program_text, const std::string& tail_text, 
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return kDosTooManyFiles;
   Fd read_end{pipe_fds[0]}, write_end{pipe_fds[1]};
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, write_end.fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, write_end.fd, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  // The child runs with the default handling of every signal.
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return kDosFileNotFound;
+  // Tells the parent why exec failed; closed by a successful exec.
+  int status_fds[2];
+  if (::pipe2(status_fds, O_CLOEXEC) != 0) return kDosTooManyFiles;
+  Fd status_read{status_fds[0]}, status_write{status_fds[1]};
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_fd < 0) return kDosTooManyFiles;
+  Fd null_input{null_fd};
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return kDosTooManyFiles;
+  if (pid == 0) RunChild(program.c_str(), argv, envp.data(), null_fd, write_end.fd, status_write.fd);
+  status_write.Close();
+  null_input.Close();
+  int child_errno = 0;
+  ssize_t got;
+  while ((got = ::read(status_read.fd, &child_errno, sizeof child_errno)) < 0 && errno == EINTR) {
+  }
+  if (got > 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return kDosFileNotFound;
+  }
   g_running_child_pid.store(pid);
   write_end.Close();
 
