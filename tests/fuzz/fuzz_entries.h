@@ -93,8 +93,9 @@ inline FuzzDrives& Drives() {
 // The help file reader: topic search and the line and number reading.
 inline void FuzzHelpReader(std::string_view data) {
   for (std::string_view topic : {"HAUPT", "1", "", "#end"}) {
-    MemoryByteSource source{std::string(data)};
-    TextReader in(source);
+    TextFile file;
+    file.OpenBytes(std::string(data));
+    TextReader in(file, [](int error) { Require(error == 0, "a read error on bytes in memory"); });
     int found = 0;
     for (;;) {
       int bad = 0;
@@ -109,8 +110,9 @@ inline void FuzzHelpReader(std::string_view data) {
     }
   }
   // Lines and numbers in the order the bytes ask for; every step advances.
-  MemoryByteSource source{std::string(data)};
-  TextReader in(source);
+  TextFile file;
+  file.OpenBytes(std::string(data));
+  TextReader in(file);
   std::size_t steps = 0;
   for (std::size_t i = 0; !in.Eof(); ++i) {
     Require(++steps <= data.size() + 1, "the text reader does not advance");
