@@ -11,6 +11,6 @@ kdv_run KORMELDAVINTE_DRIVE_C="$KDV_TMP/c" KORMELDAVINTE_DRIVE_C_SIZE=abc "$KDV_
 code=$(kdv_wait_exit 10)
 kdv_expect_eq "exit code" 1 "$code"
 kdv_wait_for "KORMELDAVINTE_DRIVE_C_SIZE=abc" 5
-kdv_stty | grep -qw icanon || kdv_fail "terminal left in raw mode"
-kdv_stty | grep -qw echo || kdv_fail "echo not restored"
+kdv_mode_set icanon "$(kdv_stty)" || kdv_fail "terminal left in raw mode"
+kdv_mode_set echo "$(kdv_stty)" || kdv_fail "echo not restored"
 echo "startup_failure: ok"
