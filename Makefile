@@ -2,7 +2,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps demo test test-unit test-asan bench install package clean
+.PHONY: all build deps demo test test-unit test-asan bench fuzz install package pictures clean
 
 all: build
 
@@ -22,11 +22,24 @@ test: build
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan
 
+# libFuzzer runs: FUZZ_SECONDS per target (FUZZ_TARGET=name for one of them).
+FUZZ_SECONDS ?= 60
+fuzz:
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKDV_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@bash tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGET)
+
 bench: build
 	@bash bench/run.sh
 
+pictures: build
+	@bash scripts/pictures.sh
+
 install: build
-	@cmake --install build --prefix $(PREFIX)
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+package: build
+	@cd build && cpack -G DEB
 
 clean:
-	@rm -rf build build-asan
+	@rm -rf build build-asan build-fuzz

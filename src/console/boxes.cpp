@@ -64,8 +64,16 @@ void Boxes::ShowError(std::string_view text) {
 }
 
 void Boxes::ShowFatalError(std::string_view text) {
+  const std::string t = Cut(text);
+  // The common frame without its screen image: the program ends after it.
+  Saved saved;
+  saved.cursor_visible = screen_.CursorVisible();
+  saved.window = windows_.GetWindowAndCursor();
   windows_.SetFullScreenWindow();
-  DrawErrorBox(Cut(text));
+  DrawErrorBox(t);
+  if (saved.cursor_visible) screen_.ShowCursor();
+  screen_.ApplyNormalColours();
+  windows_.SetWindowAndCursor(saved.window);
 }
 
 void Boxes::ShowMessage(int x, int y, std::string_view title, std::string_view text) {

@@ -1,5 +1,6 @@
 #include "dos/dos_services.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kdv {
@@ -53,7 +54,9 @@ std::int16_t DosServices::CountLines(std::string_view name) {
   }
   rt.SetIoResult(text.Close(), "CountLines");
   last_error_.Set(0);
-  return static_cast<std::int16_t>(count);
+  // A count beyond the 16-bit range stays at its top instead of wrapping
+  // to a negative number of lines.
+  return static_cast<std::int16_t>(std::min(count, 32767));
 }
 
 void DosServices::RunCommand(std::string_view command) {

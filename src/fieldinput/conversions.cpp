@@ -70,6 +70,13 @@ std::string Conversions::TrimRight(std::string_view text) {
 
 std::string Conversions::NumberText(double value, std::uint8_t width, std::uint8_t decimals) {
   if (!std::isfinite(value)) value = 0.0;
+  // Halves round away from zero (2.5 gives 3), not to the even neighbour as
+  // the C library would. Beyond 15 decimals or 2^53 the digits are noise.
+  if (decimals <= 15) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    if (std::fabs(scaled) < 9007199254740992.0) value = std::round(scaled) / scale;
+  }
   // A real number has about 15 significant digits; more decimals add nothing
   // but keep the requested form.
   char buf[512];

@@ -13,7 +13,7 @@ class DosHelpFiles : public HelpFileAccess {
 
   std::string FullPath(std::string_view name) override;
   bool FileExists(std::string_view path) override;
-  std::unique_ptr<ByteSource> OpenForReading(std::string_view path, int& error) override;
+  int OpenForReading(std::string_view path, TextFile& file) override;
 
  private:
   Pc& pc_;

@@ -6,61 +6,29 @@ namespace kdv {
 
 namespace {
 
-constexpr int kCtrlZ = 26;
-constexpr int kCr = 13;
-constexpr int kLf = 10;
 // A word longer than this cannot be a number that fits.
 constexpr std::size_t kMaxNumberWord = 16;
 
-bool IsSeparator(int ch) { return ch >= 0 && ch <= ' ' && ch != kCtrlZ; }
-
 }  // namespace
-
-int TextReader::Peek() {
-  if (!has_peek_) {
-    peek_ = source_.Get();
-    has_peek_ = true;
-  }
-  return peek_;
-}
-
-bool TextReader::Eof() {
-  const int ch = Peek();
-  return ch < 0 || ch == kCtrlZ;
-}
-
-void TextReader::SkipLine() {
-  while (!Eof()) {
-    const int ch = Peek();
-    Advance();
-    if (ch == kCr) {
-      if (Peek() == kLf) Advance();
-      return;
-    }
-  }
-}
 
 std::string TextReader::ReadLine(std::size_t max) {
   std::string line;
-  while (!Eof() && Peek() != kCr) {
-    if (line.size() < max) line.push_back(static_cast<char>(Peek()));
-    Advance();
-  }
-  SkipLine();
+  Report(file_.ReadLine(line, max));
   return line;
 }
 
 bool TextReader::ReadInteger(std::int32_t& value) {
-  while (IsSeparator(Peek())) Advance();
+  // Blanks, control characters and line ends separate; Ctrl-Z is the end.
+  while (!Eof() && Peek() <= ' ') file_.SkipByte();
   if (Eof()) return false;
   std::string word;
   bool too_long = false;
-  while (!Eof() && !IsSeparator(Peek())) {
+  while (!Eof() && Peek() > ' ') {
     if (word.size() < kMaxNumberWord)
       word.push_back(static_cast<char>(Peek()));
     else
       too_long = true;
-    Advance();
+    file_.SkipByte();
   }
   if (too_long) return false;
   std::size_t i = 0;

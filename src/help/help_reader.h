@@ -1,7 +1,6 @@
 #pragma once
-// Reading help topics from the help file. The file is a DOS text file: a
-// line ends at a carriage return (a line feed right after it belongs to the
-// line end), and the file ends at its physical end or at a Ctrl-Z.
+// Reading help topics from the help file, a DOS text file read with the
+// platform's text-file rules; the window numbers may run across line ends.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,38 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_files.h"
+
 namespace kdv {
 
-// The bytes of an opened file, one at a time.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // The next byte, or -1 at the physical end of the file.
-  virtual int Get() = 0;
-};
-
-// A byte source over a text held in memory (tests, and any caller that has
-// the whole file already).
-class MemoryByteSource : public ByteSource {
- public:
-  explicit MemoryByteSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  int Get() override {
-    if (pos_ >= bytes_.size()) return -1;
-    return static_cast<unsigned char>(bytes_[pos_++]);
-  }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
-
-// Line and number reading with the rules of the platform's text files.
+// The help file's lines and whole numbers.
 class TextReader {
  public:
-  explicit TextReader(ByteSource& source) : source_(source) {}
+  // `io_result` receives every failed read's DOS error (the help system
+  // hands it to the automatic I/O check).
+  explicit TextReader(TextFile& file, std::function<void(int)> io_result = {})
+      : file_(file), io_result_(std::move(io_result)) {}
 
   // True at the physical end and before a Ctrl-Z.
-  bool Eof();
+  bool Eof() { return Peek() < 0; }
   // Reads at most `max` characters of the current line, skips the rest of
   // it and moves past its line end.
   std::string ReadLine(std::size_t max);
@@ -51,15 +32,20 @@ class TextReader {
   // consumed all the same.
   bool ReadInteger(std::int32_t& value);
   // Moves past the end of the current line.
-  void SkipLine();
+  void SkipLine() { Report(file_.SkipLine()); }
 
  private:
-  int Peek();
-  void Advance() { has_peek_ = false; }
+  int Peek() {
+    const int ch = file_.PeekByte();
+    Report(file_.TakeError());
+    return ch;
+  }
+  void Report(int error) {
+    if (error != 0 && io_result_) io_result_(error);
+  }
 
-  ByteSource& source_;
-  int peek_ = -1;
-  bool has_peek_ = false;
+  TextFile& file_;
+  std::function<void(int)> io_result_;
 };
 
 // Help text lines shown at most; the store holds one more.

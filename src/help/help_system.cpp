@@ -8,10 +8,9 @@ void HelpSystem::OpenHelpFile() {
   help_file_name_ = Cut(files_.FullPath(help_file_name_));
   if (!files_.FileExists(help_file_name_)) return;
   bound_ = true;
-  int error = 0;
-  help_file_ = files_.OpenForReading(help_file_name_, error);
   // It was there a moment ago: failing to open it now is a run-time error.
-  if (!help_file_) pc_.runtime.ErrorStop(error, "OpenHelpFile");
+  if (const int error = files_.OpenForReading(help_file_name_, help_file_); error != 0)
+    pc_.runtime.ErrorStop(error, "OpenHelpFile");
 }
 
 void HelpSystem::HelpBegin() {
@@ -45,13 +44,13 @@ void HelpSystem::ReportHelpFailure(int code) {
 
 bool HelpSystem::ShowHelpTopic(std::string_view topic) {
   // Every display reads the file again from its first line.
-  int error = 0;
-  if (bound_) help_file_ = files_.OpenForReading(help_file_name_, error);
-  if (!bound_ || !help_file_) {
+  if (!bound_ || files_.OpenForReading(help_file_name_, help_file_) != 0) {
     ReportHelpFailure(kHelpNotInitialised);
     return false;
   }
-  TextReader in(*help_file_);
+  // A read fault of the open file is not answered here: the automatic I/O
+  // check ends the program.
+  TextReader in(help_file_, [this](int error) { pc_.runtime.SetIoResult(error, "ShowHelpTopic"); });
   const std::optional<HelpTopic> found =
       FindHelpTopic(in, Cut(topic), [this](int code) { ReportHelpFailure(code); });
   if (!found) {

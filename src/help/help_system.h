@@ -2,7 +2,6 @@
 // The help system: topics of the help file shown in help window 25. The file
 // is looked up once at start-up and read again from its first line for every
 // topic; a missing file is reported only when help is asked for.
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +21,9 @@ class HelpFileAccess {
   // drive and directory.
   virtual std::string FullPath(std::string_view name) = 0;
   virtual bool FileExists(std::string_view path) = 0;
-  // Opens the file as a text file for reading, from its first byte; null
-  // and the DOS error in `error` when it cannot be opened.
-  virtual std::unique_ptr<ByteSource> OpenForReading(std::string_view path, int& error) = 0;
+  // Opens `file` as a text file for reading, from its first byte. Returns 0
+  // or the DOS error (the file is then not open).
+  virtual int OpenForReading(std::string_view path, TextFile& file) = 0;
 };
 
 inline constexpr int HelpWindowNumber = 25;
@@ -63,7 +62,7 @@ class HelpSystem {
 
   std::string help_file_name_ = "SysHelp.Hlp";
   bool bound_ = false;
-  std::unique_ptr<ByteSource> help_file_;
+  TextFile help_file_;
   WindowAndCursor saved_{1, 1, kScreenColumns, kScreenRows, 1, 1};
 };
 

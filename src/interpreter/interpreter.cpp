@@ -192,10 +192,19 @@ int CommandInterpreter::Copy(const Args& args) {
   if (const int rc = dos_.Canonicalize(args.size() > 1 ? args[1] : std::string(), target, true); rc != kDosOk)
     return Fail(Message::InvalidName);
   HostEntry t;
-  const bool into_directory = dos_.Stat(target, t) == kDosOk && t.is_dir;
+  const int target_state = dos_.Stat(target, t);
+  const bool into_directory = target_state == kDosOk && t.is_dir;
+  if (!into_directory && target.names.empty()) {
+    // A drive's root that is not there.
+    if (!dos_.drives().Mapped(target.drive)) return Fail(Message::InvalidDrive);
+    return FailFor(target_state);
+  }
   const bool pattern = !into_directory && HasWildcards(target.names.back());
   if (!into_directory && !pattern && files.size() > 1) return Fail(Message::TargetNotDirectory);
 
+  DosPath target_dir = target;
+  if (!into_directory) target_dir.names.pop_back();
+  DosCopyRun run(dos_, source_dir, target_dir);
   int copied = 0;
   int result = 0;
   for (const std::string& name : files) {
@@ -216,7 +225,7 @@ int CommandInterpreter::Copy(const Args& args) {
       result = Fail(Message::CopyOntoItself);
       break;
     }
-    if (const int rc = dos_.CopyFile(from, to); rc != kDosOk) {
+    if (const int rc = run.Copy(name, to.names.back()); rc != kDosOk) {
       result = FailFor(rc);
       break;
     }

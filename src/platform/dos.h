@@ -14,6 +14,8 @@
 #include "platform/dos_files.h"
 #include "platform/dos_path.h"
 
+struct stat;
+
 namespace kdv {
 
 using Environment = std::map<std::string, std::string>;
@@ -108,8 +110,13 @@ class Dos {
 
  private:
   friend class DosFile;
+  friend class DosCopyRun;
   int ResolveParent(const DosPath& path, std::string& host_dir);
   int CopyFileOnce(const DosPath& source, const DosPath& target, bool retried);
+  // Copies the open source (`st` its state) into the open, new or emptied
+  // target within the target drive's free space, keeps the modification
+  // time and closes both. False when not all of it arrived.
+  bool FillCopy(int in, const struct stat& st, int out, int target_drive);
   // 152 in place of `error` when the drive is not ready.
   int NotReadyOr(int drive, int error) const;
   int OpenResolved(const DosPath& path, int access_mode, DosFile& file);
@@ -118,6 +125,43 @@ class Dos {
   Environment environment_;
   int current_drive_ = 2;
   std::vector<std::string> cwd_[kDosDrives];
+};
+
+// A series of copies from one directory into another, as COPY makes them.
+// Each drive's root is opened once; every file is then opened by its path
+// below that root, never following a link and never leaving the root, and
+// its size and time come from the open file, so that many small files cost
+// little more than their data. Anything out of the ordinary (a link inside
+// the drive, a target that exists, a directory changed by someone else)
+// takes the way of Dos::CopyFile, with the same answers.
+class DosCopyRun {
+ public:
+  DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir);
+  ~DosCopyRun();
+  DosCopyRun(const DosCopyRun&) = delete;
+  DosCopyRun& operator=(const DosCopyRun&) = delete;
+
+  // Copies `source_name` of the source directory to `target_name` in the
+  // target directory; the answers are those of Dos::CopyFile.
+  int Copy(const std::string& source_name, const std::string& target_name);
+
+ private:
+  struct Side {
+    DosPath dir;
+    std::string host_dir;  // resolved
+    std::string relative;  // host_dir below the drive's root, "" for the root
+    int root_fd = -1;
+    bool own_fd = false;
+  };
+  int CopyByName(const std::string& source_name, const std::string& target_name);
+  bool OpenSide(Side& side, const Side* other);
+  std::string Below(const Side& side, const std::string& host_name) const;
+  bool StatTargetDir(struct stat& out) const;
+
+  Dos& dos_;
+  Side source_, target_;
+  bool fast_ = false;
+  std::map<std::string, std::string> source_names_;  // DOS name to host name, as listed at the start
 };
 
 }  // namespace kdv

@@ -54,18 +54,32 @@ std::string AliasBasis(std::string_view part) {
 
 }  // namespace
 
-int OpenWithoutLinks(const std::string& path, int flags, unsigned mode) {
+namespace {
+// openat2 with the given resolve rules; nullopt when the host lacks it.
+std::optional<int> OpenAt2(int dir_fd, const std::string& path, int flags, unsigned mode, std::uint64_t resolve) {
   static bool have_openat2 = true;
-  if (have_openat2) {
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return static_cast<int>(fd);
-    have_openat2 = false;  // an older kernel: the last component at least
-  }
+  if (!have_openat2) return std::nullopt;
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = resolve;
+  const long fd = ::syscall(SYS_openat2, dir_fd, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return static_cast<int>(fd);
+  have_openat2 = false;
+  return std::nullopt;
+}
+}  // namespace
+
+int OpenWithoutLinks(const std::string& path, int flags, unsigned mode) {
+  if (const auto fd = OpenAt2(AT_FDCWD, path, flags, mode, RESOLVE_NO_SYMLINKS)) return *fd;
+  // An older kernel: the last component at least.
   return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+int OpenBeneath(int dir_fd, const std::string& relative, int flags, unsigned mode) {
+  if (const auto fd = OpenAt2(dir_fd, relative, flags, mode, RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH)) return *fd;
+  errno = ENOSYS;
+  return -1;
 }
 
 std::pair<std::string, std::string> SplitHostPath(const std::string& path) {
@@ -300,21 +314,40 @@ void DriveTable::AddUsed(int d, std::int64_t delta) {
 }
 
 void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name) {
+  if (listings_.count(host_dir) == 0) return;
+  struct stat st;
+  if (stat(host_dir.c_str(), &st) != 0) {
+    listings_.erase(host_dir);
+    return;
+  }
+  NoteCreated(host_dir, dos_name, host_name, st);
+}
+
+void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
+                             const struct stat& dir_now) {
   const auto it = listings_.find(host_dir);
   if (it == listings_.end()) return;
-  struct stat st;
   // Only a direct name leaves every other entry's name as it was.
-  if (stat(host_dir.c_str(), &st) != 0 || it->second.by_dos.count(dos_name) != 0 ||
+  if (it->second.dev != dir_now.st_dev || it->second.ino != dir_now.st_ino || it->second.by_dos.count(dos_name) != 0 ||
       HostNameFor(dos_name) != host_name) {
     listings_.erase(it);
     return;
   }
   Listing& l = it->second;
-  l.mtime = st.st_mtim;
+  l.mtime = dir_now.st_mtim;
   l.by_dos.emplace(dos_name, host_name);
   const auto pos = std::lower_bound(l.names.begin(), l.names.end(), host_name,
                                     [](const auto& entry, const std::string& h) { return entry.second < h; });
   l.names.insert(pos, {dos_name, host_name});
+}
+
+bool DriveTable::ListedAsFree(const std::string& host_dir, const struct stat& dir_now,
+                              const std::string& dos_name) const {
+  const auto it = listings_.find(host_dir);
+  if (it == listings_.end()) return false;
+  const Listing& l = it->second;
+  return l.dev == dir_now.st_dev && l.ino == dir_now.st_ino && SameTime(l.mtime, dir_now.st_mtim) &&
+         l.by_dos.count(dos_name) == 0;
 }
 
 void DriveTable::Invalidate() {

@@ -70,6 +70,16 @@ class DriveTable {
   // entry `host_name` under the free name `dos_name` in it; any other change
   // of a directory drops its listing.
   void NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name);
+  // The same with the directory's state after the creation already known.
+  void NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
+                   const struct stat& dir_now);
+  // The DOS names of a directory with their host names (listed now unless a
+  // current listing is kept).
+  std::map<std::string, std::string> ListedNames(const std::string& host_dir) { return NamesOf(host_dir).by_dos; }
+  // True when the kept listing of a directory, still matching the directory
+  // as `dir_now` shows it, has no entry `dos_name`: a file of that name made
+  // now is new and takes no other entry's name. False when unsure.
+  bool ListedAsFree(const std::string& host_dir, const struct stat& dir_now, const std::string& dos_name) const;
   void Forget(const std::string& host_dir) { listings_.erase(host_dir); }
   // Forget cached listings and usage (after a child process ran).
   void Invalidate();
@@ -94,6 +104,9 @@ class DriveTable {
 // anywhere on it: a link swapped into the path after it was checked makes the
 // open fail instead of leading out of the drive. Returns the descriptor or -1.
 int OpenWithoutLinks(const std::string& resolved_path, int flags, unsigned mode = 0);
+// The same for a path relative to an open directory, which also never leads
+// above that directory. Fails (-1) where the host cannot promise both.
+int OpenBeneath(int dir_fd, const std::string& relative_path, int flags, unsigned mode = 0);
 
 // Splits "/dir/name" into its directory and last name.
 std::pair<std::string, std::string> SplitHostPath(const std::string& path);

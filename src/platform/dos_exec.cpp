@@ -91,6 +91,11 @@ int Dos::Execute(const std::string& program_text, const std::string& tail_text, 
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string arg0 = program, arg1 = tail;
+  // A host argument ends at a NUL byte, a DOS command tail does not. Byte 1
+  // stands in for it: like NUL it is no valid name character, so a command
+  // sees the same invalid name instead of a shortened one.
+  for (char& c : arg1)
+    if (c == '\0') c = '\1';
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
 
   int pipe_fds[2];

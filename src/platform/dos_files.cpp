@@ -98,9 +98,21 @@ int TextFile::Open(Dos& dos, std::string_view name) {
   const int rc = dos.Open(name, kAccessRead, file_);
   buffer_.resize(kTextBuffer);
   pos_ = end_ = ctrl_z_ = 0;
-  at_physical_end_ = stopped_ = false;
+  at_physical_end_ = stopped_ = in_memory_ = false;
   error_ = 0;
   return rc;
+}
+
+void TextFile::OpenBytes(std::string_view bytes) {
+  if (file_.IsOpen()) file_.Close();
+  buffer_.assign(bytes.begin(), bytes.end());
+  pos_ = 0;
+  end_ = buffer_.size();
+  const void* z = end_ == 0 ? nullptr : std::memchr(buffer_.data(), kCtrlZ, end_);
+  ctrl_z_ = z == nullptr ? end_ : static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+  at_physical_end_ = in_memory_ = true;
+  stopped_ = false;
+  error_ = 0;
 }
 
 int TextFile::Fill() {
@@ -117,7 +129,7 @@ int TextFile::Fill() {
 }
 
 bool TextFile::Eof() {
-  if (!file_.IsOpen()) {
+  if (!IsOpen()) {
     error_ = kDosNotOpen;
     return true;
   }
@@ -179,6 +191,10 @@ int TextFile::SkipLine() {
 int TextFile::Close() {
   buffer_.clear();
   buffer_.shrink_to_fit();
+  if (in_memory_) {
+    in_memory_ = false;
+    return kDosOk;
+  }
   return file_.Close();
 }
 

@@ -49,6 +49,8 @@ class TextFile {
  public:
   // Opens with access mode 0. Returns 0 or the DOS error.
   int Open(Dos& dos, std::string_view name);
+  // A text file over bytes already in memory, with the same rules.
+  void OpenBytes(std::string_view bytes);
   // True at the physical end or before a Ctrl-Z. A read fault is kept for
   // TakeError and counts as the end.
   bool Eof();
@@ -58,8 +60,15 @@ class TextFile {
   int ReadLine(std::string& out, std::size_t max = 255);
   // Moves past the next line end without keeping the line.
   int SkipLine();
+  // The next byte without taking it, or -1 where Eof() is true (a read
+  // fault is kept for TakeError).
+  int PeekByte() { return Eof() ? -1 : static_cast<unsigned char>(buffer_[pos_]); }
+  // Takes the next byte, if there is one.
+  void SkipByte() {
+    if (!Eof()) ++pos_;
+  }
   int Close();
-  bool IsOpen() const { return file_.IsOpen(); }
+  bool IsOpen() const { return file_.IsOpen() || in_memory_; }
   // The error of the last Eof() test, read and cleared.
   int TakeError() {
     const int e = error_;
@@ -76,6 +85,7 @@ class TextFile {
   std::size_t ctrl_z_ = 0;  // position of the first Ctrl-Z in the buffer, or end_
   bool at_physical_end_ = false;
   bool stopped_ = false;  // a Ctrl-Z was reached
+  bool in_memory_ = false;  // the bytes were given, not read from a file
   int error_ = 0;
 };
 

@@ -73,6 +73,76 @@ TEST(Installation, DriveLetterShownInverseWithTheCursorOnIt) {
   EXPECT_EQ(rig.Commands(), std::vector<std::string>{"/C A:"});
 }
 
+TEST(Installation, DialogColoursAndTheCursorOnTheDriveLetter) {
+  InstallerRig rig;
+  struct Wait {
+    int col, row;
+    bool hidden;
+  };
+  std::vector<Wait> cursor;
+  rig.script.on_wait = [&] {
+    rig.waits.push_back(rig.pc->video);
+    cursor.push_back({rig.pc->console.CursorCol(), rig.pc->console.CursorRow(), rig.pc->bios.CursorHidden()});
+  };
+  rig.installer->Start();
+  rig.installer->main_screen.Redraw();
+  rig.Press({'d', 'x'});
+  rig.script.Extended(72);
+  rig.Press({KeyEnter, KeyEsc});
+  rig.installer->installation.RunInstallation();
+  // Every key of the drive dialog is read with the cursor visible on the letter
+  // (the scan code of the extended key follows without a wait of its own).
+  ASSERT_GE(cursor.size(), 5u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(cursor[i].col, 44) << i;
+    EXPECT_EQ(cursor[i].row, 15) << i;
+    EXPECT_FALSE(cursor[i].hidden) << i;
+  }
+  const VideoBuffer& drive = rig.waits[0];
+  for (int col = 43; col <= 45; ++col) EXPECT_EQ(drive.Attr(col, 15), 0x70) << col;
+  EXPECT_EQ(drive.Attr(14, 7), 0x1E);   // the box
+  EXPECT_EQ(drive.Attr(16, 13), 0x1E);  // "Gültige Laufwerke"
+  EXPECT_EQ(drive.Attr(30, 15), 0x1E);  // the small box's line on the large frame
+  EXPECT_EQ(drive.Attr(42, 15), 0x1E);
+  EXPECT_EQ(drive.Attr(46, 15), 0x1E);
+  // The directory dialog: the work area was blanked in black on blue (the text
+  // colour of the letter, the background set back to blue), the dialog drawn
+  // in yellow on blue, the drive shown inverse.
+  const VideoBuffer& directory = rig.waits[4];
+  EXPECT_EQ(directory.Char(36, 12), 'A');
+  EXPECT_EQ(directory.Attr(3, 5), 0x10);
+  EXPECT_EQ(directory.Attr(10, 6), 0x1E);
+  EXPECT_EQ(directory.Attr(36, 12), 0x1E);
+  EXPECT_EQ(directory.Attr(33, 15), 0x1E);
+  EXPECT_EQ(directory.Char(44, 15), 'D');
+  for (int col = 43; col <= 45; ++col) EXPECT_EQ(directory.Attr(col, 15), 0x70) << col;
+}
+
+TEST(Installation, EveryRunStartsWithDriveC) {
+  InstallerRig rig;
+  rig.installer->Start();
+  rig.Press({'E', KeyEsc});
+  rig.installer->installation.RunInstallation();
+  EXPECT_EQ(rig.installer->installation.TargetDrive(), 'E');
+  rig.Press(KeyEsc);
+  rig.installer->installation.RunInstallation();
+  EXPECT_EQ(rig.waits.back().Char(44, 15), 'C');
+  EXPECT_EQ(rig.installer->installation.TargetDrive(), 'C');
+}
+
+TEST(Installation, SuccessBoxColours) {
+  InstallerRig rig;
+  Install(rig, {KeyEnter, KeyEnter, 'J'});
+  const VideoBuffer& v = rig.pc->video;
+  EXPECT_EQ(v.Attr(13, 10), 0x1E);  // frame yellow on blue
+  EXPECT_EQ(v.Attr(27, 10), 0x1F);  // "* Installation beendet... *" in white
+  EXPECT_EQ(v.Attr(32, 18), 0x1F);  // "* [Esc] = Ende *" in white
+  EXPECT_EQ(v.Attr(15, 12), 0x1E);
+  EXPECT_EQ(v.Attr(49, 16), 0x1E);
+  EXPECT_EQ(rig.Text(27, 10, 27), "* Installation beendet... *");
+  EXPECT_EQ(rig.Text(32, 18, 16), "* [Esc] = Ende *");
+}
+
 TEST(Installation, DriveLettersByKey) {
   struct Case {
     std::vector<std::uint8_t> chars;

@@ -81,6 +81,45 @@ TEST(MainMenu, NextPassHighlightsTheLastChoiceAndRedrawsTheTitleScreen) {
   EXPECT_EQ(shown.Char(14, 7), 'I');
 }
 
+TEST(MainMenu, DropDownsAsDefined) {
+  struct Case {
+    int title, count, width, left, top, right, bottom;
+    std::vector<std::pair<std::string, std::uint8_t>> items;
+  };
+  const Case cases[] = {
+      {1, 1, 14, 4, 3, 21, 5, {{" Installieren ", 'I'}}},
+      {2, 2, 9, 20, 3, 32, 6, {{" Lesen   ", 'L'}, {" Drucken ", 'D'}}},
+      {3, 2, 9, 34, 3, 46, 6, {{" Lesen   ", 'L'}, {" Drucken ", 'D'}}},
+      {4, 2, 9, 50, 3, 62, 6, {{" Lesen   ", 'L'}, {" Drucken ", 'D'}}},
+  };
+  MainMenuRig rig;
+  rig.Press('E');
+  rig.main_menu.RunPass();  // the menu works out its boxes when it runs
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE(rig.menu.HasDropDown(c.title));
+    const DropDown& d = rig.menu.DropDownOf(c.title);
+    EXPECT_EQ(d.count, c.count);
+    EXPECT_EQ(d.width, c.width);
+    EXPECT_EQ(d.box.left, c.left);
+    EXPECT_EQ(d.box.top, c.top);
+    EXPECT_EQ(d.box.right, c.right);
+    EXPECT_EQ(d.box.bottom, c.bottom);
+    for (std::size_t i = 0; i < c.items.size(); ++i) {
+      EXPECT_EQ(d.texts[i], c.items[i].first);
+      EXPECT_EQ(d.hotkeys[i], c.items[i].second);
+    }
+  }
+  EXPECT_FALSE(rig.menu.HasDropDown(5));
+  const std::uint8_t hotkeys[] = {'P', 'A', 'L', 'R', 'E'};
+  const std::uint8_t flags[] = {1, 1, 1, 1, 0};
+  for (int i = 0; i < MainMenuTitles; ++i) {
+    EXPECT_EQ(rig.main_menu.Titles()[i].hotkey, hotkeys[i]);
+    EXPECT_EQ(rig.main_menu.Titles()[i].drop_down, flags[i]);
+    EXPECT_EQ(rig.main_menu.Titles()[i].row, 2);
+  }
+}
+
 TEST(MainMenu, TitlesStandWhereTheyBelong) {
   MainMenuRig rig;
   rig.Press('E');

@@ -40,8 +40,9 @@ TEST(Boxes, ErrorBoxWidths) {
 TEST(Boxes, ErrorBoxColoursFollowTheNormalPair) {
   ConsoleRig rig;
   rig.screen.SetColours(14, 1, true);
-  rig.Press(KeyEsc);
+  rig.Press({KeyEnter, 'J', 'n', KeyF2, KeyEsc});
   rig.boxes.ShowError("kaputt");
+  EXPECT_EQ(rig.script().pending(), 0u) << "only Esc closes the box";
   const VideoBuffer& shown = rig.h.display.cells();
   EXPECT_EQ(shown.Attr(31, 23), 0x3F);  // frame white on cyan
   EXPECT_EQ(shown.Attr(35, 23), 0x3F);  // title

@@ -135,5 +135,30 @@ TEST(Windows, ExhaustedHeapIsFatal) {
             " Nicht genügend Speicherplatz auf dem Heap. Programm wird abgebrochen!");
 }
 
+TEST(Windows, AfterAFatalReportTheScreenIsClearedInTheStartAttribute) {
+  // The cursor comes back only if it was visible when the report was drawn.
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    ConsoleRig rig;
+    rig.screen.SetColours(14, 1, true);
+    rig.windows.SetWindow(10, 5, 60, 20);
+    if (!visible) rig.screen.HideCursor();
+    for (int i = 0; i < MaxScreenImages; ++i) rig.windows.PushScreen();
+    rig.Press(KeyEsc);
+    EXPECT_THROW(rig.windows.PushScreen(), ProgramExit);
+    EXPECT_EQ(rig.screen.CursorVisible(), visible);
+    EXPECT_EQ(rig.h.pc.bios.CursorHidden(), !visible);
+    EXPECT_EQ(rig.windows.CurrentWindow().x1, 1);
+    EXPECT_EQ(rig.windows.CurrentWindow().y2, 25);
+    EXPECT_EQ(rig.h.pc.console.CursorCol(), 1);
+    EXPECT_EQ(rig.h.pc.console.CursorRow(), 1);
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_EQ(rig.h.Char(col, row), ' ') << col << "," << row;
+        ASSERT_EQ(rig.h.Attr(col, row), 0x07) << col << "," << row;  // normal video, not the normal pair
+      }
+  }
+}
+
 }  // namespace
 }  // namespace kdv

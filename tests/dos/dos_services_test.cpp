@@ -57,6 +57,12 @@ TEST(CountLines, CountsAcrossBufferBoundariesAndLongLines) {
   big += std::string(200000, 'y');  // one line longer than the read buffer
   f.a_drive.Write("BIG.TXT", big);
   EXPECT_EQ(f.services.CountLines("big.txt"), 30001);
+  // Beyond the 16-bit range the count stays at 32767, never negative.
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += "\r\n";
+  f.a_drive.Write("MANY.TXT", many);
+  EXPECT_EQ(f.services.CountLines("MANY.TXT"), 32767);
+  EXPECT_EQ(f.last_error.Peek(), 0);
 }
 
 TEST(CountLines, MissingFileSetsLastErrorOne) {

@@ -209,7 +209,7 @@ flows_expect_restored() {
   local what=$1 flag s
   s=$(kdv_stty)
   for flag in icanon echo isig icrnl opost; do
-    grep -qw -- "$flag" <<<"$s" || kdv_fail "$what: terminal mode $flag not restored: $s"
+    kdv_mode_set "$flag" "$s" || kdv_fail "$what: terminal mode $flag not restored: $s"
   done
   kdv_keys "echo shell-ok-\$((6*7))" Enter
   kdv_wait_for "shell-ok-42"

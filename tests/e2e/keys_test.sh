@@ -72,7 +72,7 @@ kdv_expect_eq "exit code" 0 "$(kdv_wait_exit)"
 kdv_wait_gone "kdv_keyecho:"  # the alternate screen was left
 stty_after=$(kdv_stty)
 for flag in icanon echo isig icrnl opost; do
-  grep -qw -- "$flag" <<<"$stty_after" || kdv_fail "terminal mode $flag not restored: $stty_after"
+  kdv_mode_set "$flag" "$stty_after" || kdv_fail "terminal mode $flag not restored: $stty_after"
 done
 kdv_keys "echo shell-ok-\$((6*7))" Enter
 kdv_wait_for "shell-ok-42"
@@ -101,7 +101,7 @@ kdv_run "$ECHO"
 kdv_wait_for "kdv_keyecho:"
 kdv_keys C-c
 kdv_expect_eq "exit code after Ctrl-C" 255 "$(kdv_wait_exit)"
-grep -qw icanon <<<"$(kdv_stty)" || kdv_fail "not restored after Ctrl-C"
+kdv_mode_set icanon "$(kdv_stty)" || kdv_fail "not restored after Ctrl-C"
 kdv_run "$ECHO"
 kdv_wait_for "kdv_keyecho:"
 kill -INT "$(kdv_pid)"
@@ -114,7 +114,7 @@ for sig in TERM:143 HUP:129 QUIT:131; do
   kill -"${sig%%:*}" "$(kdv_pid)"
   kdv_expect_eq "exit code after SIG${sig%%:*}" "${sig##*:}" "$(kdv_wait_exit)"
   kdv_wait_gone "kdv_keyecho:"
-  grep -qw icanon <<<"$(kdv_stty)" || kdv_fail "not restored after SIG${sig%%:*}"
+  kdv_mode_set icanon "$(kdv_stty)" || kdv_fail "not restored after SIG${sig%%:*}"
 done
 
 # A crash: the terminal is restored, then the program dies of the signal.
@@ -123,7 +123,7 @@ kdv_wait_for "kdv_keyecho:"
 kdv_keys a
 kdv_expect_eq "exit code after abort" 134 "$(kdv_wait_exit)"
 kdv_wait_gone "kdv_keyecho:"
-grep -qw icanon <<<"$(kdv_stty)" || kdv_fail "not restored after abort"
+kdv_mode_set icanon "$(kdv_stty)" || kdv_fail "not restored after abort"
 
 # A running child is ended with the program, even one that ignores SIGTERM.
 kdv_run "$ECHO"

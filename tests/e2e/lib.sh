@@ -111,3 +111,7 @@ kdv_fail() {
 kdv_expect_eq() {
   [ "$2" = "$3" ] || kdv_fail "$1: expected '$2', got '$3'"
 }
+
+# kdv_mode_set FLAG STTY_TEXT: true when FLAG is on in `stty -a` output
+# (a plain word match would also take "-icanon" for "icanon").
+kdv_mode_set() { grep -qE "(^|[ ;])$1([ ;]|\$)" <<<"$2"; }

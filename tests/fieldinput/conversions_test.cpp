@@ -125,7 +125,10 @@ TEST_F(ConversionsTest, NumberTextCases) {
     std::string text;
   } cases[] = {
       {25, 3, 0, " 25"},   {25, 1, 0, "25"},        {3.14159, 8, 2, "    3.14"}, {-1.5, 0, 1, "-1.5"},
-      {2.675, 0, 1, "2.7"}, {1234.5, 2, 0, "1234"}, {0.0, 4, 3, "0.000"},       {7, 0, 0, "7"},
+      {2.675, 0, 1, "2.7"}, {1234.5, 2, 0, "1235"}, {0.0, 4, 3, "0.000"},       {7, 0, 0, "7"},
+      // Halves round away from zero.
+      {0.5, 0, 0, "1"},     {2.5, 0, 0, "3"},       {-2.5, 0, 0, "-3"},        {0.125, 0, 2, "0.13"},
+      {-0.125, 6, 2, " -0.13"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(conv.NumberText(c.v, static_cast<std::uint8_t>(c.w), static_cast<std::uint8_t>(c.d)), c.text)

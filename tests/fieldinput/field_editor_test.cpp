@@ -326,6 +326,27 @@ TEST(FieldEditor, WithoutHighlightNothingIsRepainted) {
   EXPECT_EQ(rig.pc.console.Attribute(), 0x04);
 }
 
+// Del, Ins, Ctrl+T and Ctrl+Y redraw the field even when they change
+// nothing; Home, End, Left and Right only move the cursor. The colours after
+// Alt+H (here without a help file: the error box, then the normal pair
+// reversed) make a redraw visible.
+TEST(FieldEditor, WhichKeysRedrawTheField) {
+  const struct {
+    KeyCode key;
+    bool redraws;
+  } cases[] = {{KeyDel, true},   {KeyIns, true},  {KeyCtrlT, true},  {KeyCtrlY, true},
+               {KeyHome, false}, {KeyEnd, false}, {KeyLeft, false}, {KeyRight, false}};
+  for (const auto& c : cases) {
+    FieldRig rig;
+    rig.screen.SetColours(14, 1, true);
+    rig.Press({KeyAltH, KeyEsc, c.key, KeyEnter});
+    EditAt(rig, 5, FieldType::Text, "ABCDE", true, true);
+    const KeyWait& at_enter = rig.waits.back();
+    for (int col = kCol; col < kCol + 5; ++col)
+      EXPECT_EQ(at_enter.cells.Attr(col, kRow), c.redraws ? 0x61 : 0x3F) << int{c.key} << " column " << col;
+  }
+}
+
 TEST(FieldEditor, StatusLine) {
   struct Case {
     std::string status;

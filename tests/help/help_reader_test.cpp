@@ -21,8 +21,9 @@ struct Search {
 };
 
 Search Find(const std::string& file, const std::string& name = "HilfeEingabefeld") {
-  MemoryByteSource bytes(file);
-  TextReader in(bytes);
+  TextFile text;
+  text.OpenBytes(file);
+  TextReader in(text);
   Search s;
   s.topic = FindHelpTopic(in, name, [&](int code) { s.reports.push_back(code); });
   return s;
@@ -37,8 +38,9 @@ std::vector<std::string> Topic(const std::string& marker, const std::string& win
 }
 
 TEST(TextReader, LineEndsAndEndOfFile) {
-  MemoryByteSource bytes("ab\r\ncd\rx\ny\r\r\n\x1Azz");
-  TextReader in(bytes);
+  TextFile text;
+  text.OpenBytes("ab\r\ncd\rx\ny\r\r\n\x1Azz");
+  TextReader in(text);
   EXPECT_EQ(in.ReadLine(79), "ab");
   EXPECT_EQ(in.ReadLine(79), "cd");
   EXPECT_EQ(in.ReadLine(79), "x\ny");  // a lone line feed is a character
@@ -48,16 +50,18 @@ TEST(TextReader, LineEndsAndEndOfFile) {
 }
 
 TEST(TextReader, LongLinesAreCutAndTheRestSkipped) {
-  MemoryByteSource bytes(std::string(5000, 'a') + "\r\nnext");
-  TextReader in(bytes);
+  TextFile text;
+  text.OpenBytes(std::string(5000, 'a') + "\r\nnext");
+  TextReader in(text);
   EXPECT_EQ(in.ReadLine(79), std::string(79, 'a'));
   EXPECT_EQ(in.ReadLine(79), "next");
   EXPECT_TRUE(in.Eof());
 }
 
 TEST(TextReader, NumbersSkipBlanksAndLineEnds) {
-  MemoryByteSource bytes("  12\t-3 \r\n\r\n +4 x5 7");
-  TextReader in(bytes);
+  TextFile text;
+  text.OpenBytes("  12\t-3 \r\n\r\n +4 x5 7");
+  TextReader in(text);
   std::int32_t v = 0;
   ASSERT_TRUE(in.ReadInteger(v));
   EXPECT_EQ(v, 12);

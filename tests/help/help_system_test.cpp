@@ -310,8 +310,9 @@ TEST(ShippedHelpFile, FieldTopicFitsAndLeavesRoomForTheArrows) {
   const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(file.find("\r\n"), std::string::npos);
 
-  MemoryByteSource bytes(file);
-  TextReader reader(bytes);
+  TextFile text;
+  text.OpenBytes(file);
+  TextReader reader(text);
   int reports = 0;
   const auto topic = FindHelpTopic(reader, "HilfeEingabefeld", [&](int) { ++reports; });
   ASSERT_TRUE(topic);

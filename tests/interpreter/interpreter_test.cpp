@@ -182,6 +182,36 @@ TEST(Interpreter, CopyOverReadOnlyAndOntoAFullDrive) {
   EXPECT_EQ(std::filesystem::file_size(s.c / "A.BIN"), 400000u);
 }
 
+// Files a series of copies must not treat as plain new files: a target
+// name an existing host file already owns, a source that is a link inside
+// the drive, a full disk below the root, a target drive that is not there.
+TEST(Interpreter, CopyOfUnusualFiles) {
+  Shell s(Environment{{"KORMELDAVINTE_DRIVE_C_SIZE", "500000"}});
+  s.a.Write("B.TXT", "neu");
+  s.a.Write("innen/da.txt", "da");
+  ASSERT_EQ(symlink((s.a / "innen/da.txt").c_str(), (s.a / "ZEIGER.TXT").c_str()), 0);
+  s.c.Write("ZIEL/b.txt", "alt");
+  EXPECT_EQ(s.Run("COPY A:\\*.TXT C:\\ZIEL"), 0);
+  EXPECT_TRUE(s.Says("        2 Datei(en) kopiert"));
+  EXPECT_EQ(ReadFile(s.c / "ZIEL/b.txt"), "neu");  // overwritten, not a second file beside it
+  EXPECT_FALSE(Exists(s.c / "ZIEL/B.TXT"));
+  EXPECT_EQ(ReadFile(s.c / "ZIEL/ZEIGER.TXT"), "da");
+  struct stat st;
+  ASSERT_EQ(lstat((s.c / "ZIEL/ZEIGER.TXT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+
+  s.a.Write("GROSS/A.BIN", std::string(300000, 'a'));
+  s.a.Write("GROSS/B.BIN", std::string(300000, 'b'));
+  EXPECT_EQ(s.Run("COPY A:\\GROSS\\*.BIN C:\\ZIEL"), 1);
+  EXPECT_TRUE(s.Says("A:\\GROSS\\A.BIN\r\nA:\\GROSS\\B.BIN\r\nNicht genügend Speicherplatz"));
+  EXPECT_TRUE(s.Says("        1 Datei(en) kopiert"));
+  EXPECT_EQ(std::filesystem::file_size(s.c / "ZIEL/A.BIN"), 300000u);
+  EXPECT_FALSE(Exists(s.c / "ZIEL/B.BIN"));  // the partial file is gone
+
+  EXPECT_EQ(s.Run("COPY A:\\B.TXT Q:\\"), 1);
+  EXPECT_TRUE(s.Says("Ungültige Laufwerksangabe"));
+}
+
 TEST(Interpreter, DirTypeDelEchoVer) {
   Shell s;
   s.a.Write("QZ7.DOC", "Zeile 1\r\nZeile 2\r\n\x1aRest");

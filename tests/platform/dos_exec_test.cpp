@@ -72,6 +72,17 @@ TEST(DosExecute, CutsTailAndPathAndReportsMissingPrograms) {
   EXPECT_EQ(f.dos.Execute(far, "/C DIR", {}), kDosFileNotFound);
 }
 
+TEST(DosExecute, ANulInTheTailReachesTheCommandAsAnInvalidNameCharacter) {
+  ExecFixture f;
+  const std::string prog = f.Script("printf '%s' \"$1\" > \"$RECORD\"\n");
+  const std::string tail = std::string("/C MD C:\\AB") + '\0' + "CD";
+  EXPECT_EQ(f.dos.Execute(prog, tail, {}), 0);
+  EXPECT_EQ(ReadFile(f.record / "arg"), std::string("/C MD C:\\AB\1CD"));
+  // The interpreter refuses that name rather than making C:\AB.
+  EXPECT_EQ(f.dos.Execute(kInterpreter, tail, {}), 0);
+  EXPECT_FALSE(test::Exists(f.c / "AB"));
+}
+
 TEST(DosExecute, ChildChangesOfDriveAndDirectoryStay) {
   ExecFixture f;
   std::string output;

@@ -250,6 +250,48 @@ TEST(DosFreeSpace, SizedDriveLimitsWritesAndCopies) {
   EXPECT_EQ(ReadFile(f.c / "KLEIN.BIN"), std::string(1000, 'k'));
 }
 
+// A copy run keeps to the rules while the target directory changes under
+// it: a name made by someone else meanwhile is overwritten, not doubled; a
+// directory swapped for a link to the outside receives nothing.
+TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
+  DosFixture f;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) f.a.Write(name, name);
+  std::filesystem::last_write_time(f.a / "A.TXT", std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::hours(24 * 400));
+  const std::string sub = f.c.Mkdir("SUB");
+  // Puts a foreign entry into SUB; `keep_time` hides the change from a look
+  // at the directory's time, so only the open itself can notice it.
+  auto foreign = [&](const std::string& name, bool keep_time) {
+    struct stat before;
+    ASSERT_EQ(stat(sub.c_str(), &before), 0);
+    f.c.Write("SUB/" + name, "fremd");
+    if (keep_time) {
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
+    } else {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec - 10, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
+    }
+  };
+  DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {"SUB"}});
+  ASSERT_EQ(run.Copy("A.TXT", "A.TXT"), 0);
+  EXPECT_EQ(ReadFile(f.c / "SUB/A.TXT"), "A.TXT");
+  EXPECT_EQ(std::filesystem::last_write_time(f.c / "SUB/A.TXT"), std::filesystem::last_write_time(f.a / "A.TXT"));
+  foreign("B.TXT", true);
+  EXPECT_EQ(run.Copy("B.TXT", "B.TXT"), 0);
+  EXPECT_EQ(ReadFile(f.c / "SUB/B.TXT"), "B.TXT");
+  foreign("c.txt", false);
+  EXPECT_EQ(run.Copy("C.TXT", "C.TXT"), 0);
+  EXPECT_EQ(ReadFile(f.c / "SUB/c.txt"), "C.TXT");
+  EXPECT_FALSE(Exists(f.c / "SUB/C.TXT"));
+  // SUB moves out of the drive and a link to it takes its place.
+  const std::string moved = f.outside / "SUB";
+  ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(symlink(moved.c_str(), sub.c_str()), 0);
+  EXPECT_EQ(run.Copy("D.TXT", "D.TXT"), kDosPathNotFound);
+  EXPECT_FALSE(Exists(moved + "/D.TXT"));
+}
+
 TEST(DosEnvironment, LookupByUpperCasedName) {
   DosFixture f(Environment{{"PATH", "C:\\"}, {"lower", "x"}});
   EXPECT_EQ(f.dos.GetEnv("path"), "C:\\");

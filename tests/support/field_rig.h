@@ -26,14 +26,13 @@ class MemoryHelpFiles : public HelpFileAccess {
  public:
   std::string FullPath(std::string_view name) override { return "C:\\SETUP\\" + std::string(name); }
   bool FileExists(std::string_view path) override { return files.count(std::string(path)) > 0; }
-  std::unique_ptr<ByteSource> OpenForReading(std::string_view path, int& error) override {
+  int OpenForReading(std::string_view path, TextFile& file) override {
     ++opens;
+    if (file.IsOpen()) file.Close();
     auto it = files.find(std::string(path));
-    if (it == files.end()) {
-      error = 2;  // file not found
-      return nullptr;
-    }
-    return std::make_unique<MemoryByteSource>(it->second);
+    if (it == files.end()) return 2;  // file not found
+    file.OpenBytes(it->second);
+    return 0;
   }
 
   std::map<std::string, std::string> files;

@@ -30,6 +30,7 @@ InstallerRig::InstallerRig(const InstallerRigOptions& options) {
                         {"COMSPEC", wrapper}};
   for (const auto& [k, v] : options.extra) config.environment[k] = v;
   config.start_directory = start;
+  config.monochrome = options.monochrome;
   pc = std::make_unique<Pc>(display, script, speaker, clock, config);
   installer = std::make_unique<Installer>(*pc);
   script.on_wait = [this] { waits.push_back(pc->video); };

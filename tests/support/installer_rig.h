@@ -22,6 +22,7 @@ struct InstallerRigOptions {
   std::string start_subdirectory;  // e.g. "SETUP": the distribution lies in A:\SETUP
   Environment extra;               // more variables (drive sizes, ...)
   bool skip_copy = false;          // the wrapper leaves COPY out: no file arrives
+  bool monochrome = false;         // the equipment word says monochrome adapter
 };
 
 struct InstallerRig {

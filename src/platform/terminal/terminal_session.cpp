@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/terminal/bell_speaker.h"
@@ -163,17 +164,19 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   BellSpeaker speaker;
   PcConfig config = base;
   config.monochrome = mono;
-  Pc pc(display, keys, speaker, clock, config);
-
   int code = 0;
   std::string report;
+  // The PC's own start-up (the emulated DOS) can fail too: then there is no
+  // frame to show, only the reason.
+  std::optional<Pc> pc;
   try {
-    program(pc);
+    pc.emplace(display, keys, speaker, clock, config);
+    program(*pc);
   } catch (const ProgramExit& e) {
     code = e.code;
     report = e.report;
   }
-  pc.console.Present();  // the last frame, as the program left it
+  if (pc) pc->console.Present();  // the last frame, as the program left it
   // From here on a suspend or a signal must not enter the full screen again.
   signals.SetEnterSequence("");
   signals.SetLeaveSequence("");

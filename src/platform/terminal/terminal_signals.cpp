@@ -80,7 +80,13 @@ void EndChild(bool gently) {
 }
 
 void OnFlagSignal(int sig) {
-  if (sig == SIGINT) g_state.brk = 1;
+  if (sig == SIGINT) {
+    g_state.brk = 1;
+    // A running child would keep the break waiting for as long as it runs
+    // (forever, for one that hangs): it is ended, and the break then takes
+    // effect at the program's next key read.
+    EndChild(true);
+  }
   if (sig == SIGWINCH) g_state.resize = 1;
   Wake();
 }

@@ -4,7 +4,7 @@
 // fixed bytes and end the process; the state they use is process-wide by
 // necessity, so only one TerminalSignals may exist at a time.
 //
-//   SIGINT            Ctrl-Break: BreakPending() until TakeBreak()
+//   SIGINT            Ctrl-Break: BreakPending() until TakeBreak(); ends the running child
 //   SIGWINCH          TakeResize()
 //   SIGTSTP           restores the terminal, stops, re-enters on resume: TakeResume()
 //   SIGTERM/HUP/QUIT  restores the terminal, ends the running child, exits 128+signal
