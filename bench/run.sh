@@ -142,6 +142,17 @@ else
 fi
 rm -rf "$OUT/copy"
 
+# --- Viewer loading on the headless backend -------------------------------
+# CPU time to load a 1,500-line document and show its first page.
+if [ ! -x "$OUT/kdv_viewer_load_bench" ]; then
+  row "| viewer: load a 1,500-line document and show it, headless: CPU time | not available: kdv_viewer_load_bench was not built | — | — | — | under 10 ms | **no figure** |"
+  FAILED=1
+elif ! "$OUT/kdv_viewer_load_bench" --results "$ROWS"; then
+  grep -q '^| viewer: load' "$ROWS" ||
+    row "| viewer: load a 1,500-line document and show it, headless: CPU time | not available: kdv_viewer_load_bench failed (see above) | — | — | — | under 10 ms | **no figure** |"
+  FAILED=1
+fi
+
 # --- Installation on the headless backend --------------------------------
 # CPU time per key event of a complete installation, as the distribution
 # grows from 10 to 10,000 files.
