@@ -73,9 +73,16 @@ std::string Conversions::NumberText(double value, std::uint8_t width, std::uint8
   // Halves round away from zero (2.5 gives 3), not to the even neighbour as
   // the C library would. Beyond 15 decimals or 2^53 the digits are noise.
   if (decimals <= 15) {
-    const double scale = std::pow(10.0, decimals);
+    // Plain arithmetic instead of the maths library: loading it would cost
+    // the program a shared library at start-up for one rounding.
+    double scale = 1.0;
+    for (int i = 0; i < decimals; ++i) scale *= 10.0;
     const double scaled = value * scale;
-    if (std::fabs(scaled) < 9007199254740992.0) value = std::round(scaled) / scale;
+    if (std::fabs(scaled) < 9007199254740992.0) {
+      double rounded = static_cast<double>(static_cast<std::int64_t>(scaled));
+      if (std::fabs(scaled - rounded) >= 0.5) rounded += scaled > 0 ? 1.0 : -1.0;
+      value = rounded / scale;
+    }
   }
   // A real number has about 15 significant digits; more decimals add nothing
   // but keep the requested form.
@@ -120,7 +127,7 @@ std::int16_t Conversions::TextToInteger(std::string_view text) {
     return 0;
   }
   last_error_.Set(0);
-  return static_cast<std::int16_t>(std::trunc(value));
+  return static_cast<std::int16_t>(value);  // truncates towards zero
 }
 
 std::string Conversions::DateText(std::int16_t day, std::int16_t month, std::int16_t year) {
