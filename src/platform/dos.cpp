@@ -240,6 +240,22 @@ int Dos::Stat(std::string_view name, DosDirEntry& out) {
   return kDosOk;
 }
 
+// Makes `file` the handle of an open host fd, which must be a regular file;
+// anything else is closed again and answered with `not_regular`.
+int Dos::AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile& file) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return not_regular;
+  }
+  file = DosFile();
+  file.fd_ = fd;
+  file.mode_ = mode;
+  file.drive_ = drive;
+  file.dos_ = this;
+  return kDosOk;
+}
+
 int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
   if (mode < kAccessRead || mode > kAccessReadWrite) return kDosInvalidAccess;
   if (p.names.empty()) return kDosAccessDenied;
@@ -251,19 +267,9 @@ int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
       (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK;
   const int fd = OpenWithoutLinks(e.host_path, flags);
   if (fd < 0) return OpenErrno(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kDosFileNotFound;
-  }
   // O_NONBLOCK only kept a swapped-in pipe from blocking the open; it does
-  // nothing for the regular file this is.
-  file = DosFile();
-  file.fd_ = fd;
-  file.mode_ = mode;
-  file.drive_ = p.drive;
-  file.dos_ = this;
-  return kDosOk;
+  // nothing for the regular file this must be.
+  return AdoptRegularFile(fd, mode, p.drive, kDosFileNotFound, file);
 }
 
 int Dos::Open(std::string_view name, int mode, DosFile& file) {
@@ -293,17 +299,7 @@ int Dos::Create(std::string_view name, DosFile& file) {
       drives_.Forget(dir);
   }
   if (fd < 0) return NotReadyOr(p.drive, kDosAccessDenied);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return kDosAccessDenied;
-  }
-  file = DosFile();
-  file.fd_ = fd;
-  file.mode_ = kAccessReadWrite;
-  file.drive_ = p.drive;
-  file.dos_ = this;
-  return kDosOk;
+  return AdoptRegularFile(fd, kAccessReadWrite, p.drive, kDosAccessDenied, file);
 }
 
 int Dos::Delete(std::string_view name) {

@@ -120,6 +120,7 @@ class Dos {
   // 152 in place of `error` when the drive is not ready.
   int NotReadyOr(int drive, int error) const;
   int OpenResolved(const DosPath& path, int access_mode, DosFile& file);
+  int AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile& file);
 
   DriveTable drives_;
   Environment environment_;
