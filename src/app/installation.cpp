@@ -66,7 +66,7 @@ void Installation::AskDirectory() {
 }
 
 bool Installation::CreateAndEnterDirectory() {
-  const std::string target = std::string{target_drive_} + ":\\" + target_directory_;
+  const std::string target = TargetPath();
   screen_.WriteAt(20, 10, "Erstelle Verzeichnis: " + target);
   services_.RunCommand("MD " + target);
   main_.ClearWorkArea();
@@ -81,7 +81,7 @@ bool Installation::CreateAndEnterDirectory() {
 }
 
 void Installation::Copy(std::string start_directory) {
-  const std::string target = std::string{target_drive_} + ":\\" + target_directory_;
+  const std::string target = TargetPath();
   screen_.WriteAt(20, 8, "Kopiere: " + target + "\\*.*   ");
   if (start_directory.size() > 3) start_directory += '\\';
   services_.RunCommand("COPY " + start_directory + "*.*    " + target);
@@ -90,7 +90,7 @@ void Installation::Copy(std::string start_directory) {
 }
 
 bool Installation::Verify() {
-  const std::string target = std::string{target_drive_} + ":\\" + target_directory_;
+  const std::string target = TargetPath();
   for (std::string_view name : kProgramFiles)
     if (services_.FileExists(target + "\\" + std::string(name))) return true;
   return false;

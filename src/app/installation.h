@@ -28,6 +28,8 @@ class Installation {
   const std::string& TargetDirectory() const { return target_directory_; }
 
  private:
+  // The target as the commands name it, e.g. C:\WQZ7.
+  std::string TargetPath() const { return std::string{target_drive_} + ":\\" + target_directory_; }
   bool DistributionPresent();
   // Returns the key that ended the dialog: Enter (13) or Esc (27).
   char AskDrive();
