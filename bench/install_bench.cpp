@@ -22,7 +22,7 @@
 
 #include "app/installer.h"
 #include "platform/headless/headless.h"
-#include "platform/runtime.h"
+#include "platform/msdos/runtime.h"
 
 namespace {
 

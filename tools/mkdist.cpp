@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace fs = std::filesystem;
 

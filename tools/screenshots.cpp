@@ -31,7 +31,7 @@
 
 #include "app/installer.h"
 #include "console/keys.h"
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "platform/headless/headless.h"
 #include "platform/terminal/cell_style.h"
 

@@ -4,7 +4,7 @@
 // (29, 15); the second line is a blank spacer of 35 characters.
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 

@@ -10,7 +10,7 @@
 #include "console/screen.h"
 #include "console/text_entry.h"
 #include "dos/dos_services.h"
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace kdv {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/installer.h"
-#include "platform/dos.h"
+#include "platform/msdos/dos.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace {

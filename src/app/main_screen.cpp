@@ -1,7 +1,7 @@
 #include "app/main_screen.h"
 
 #include "app/credits.h"
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 

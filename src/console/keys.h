@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace kdv {
 

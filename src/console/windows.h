@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "platform/pc.h"
-#include "platform/runtime.h"
+#include "platform/machine/pc.h"
+#include "platform/msdos/runtime.h"
 
 namespace kdv {
 

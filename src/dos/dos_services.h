@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fieldinput/last_error.h"
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace kdv {
 

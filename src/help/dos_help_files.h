@@ -3,7 +3,7 @@
 // drive and directory, the system's existence test, and the file's bytes.
 #include "dos/dos_services.h"
 #include "help/help_system.h"
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace kdv {
 

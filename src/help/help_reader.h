@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/msdos/dos_files.h"
 
 namespace kdv {
 

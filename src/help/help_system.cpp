@@ -1,6 +1,6 @@
 #include "help/help_system.h"
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 

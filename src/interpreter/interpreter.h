@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "interpreter/messages.h"
-#include "platform/dos.h"
+#include "platform/msdos/dos.h"
 
 namespace kdv {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "interpreter/interpreter.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/base/cp437.h"
+#include "platform/msdos/dos.h"
 
 namespace {
 

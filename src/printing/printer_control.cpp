@@ -1,7 +1,7 @@
 #include "printing/printer_control.h"
 
-#include "platform/cp437.h"
-#include "platform/dos_files.h"
+#include "platform/base/cp437.h"
+#include "platform/msdos/dos_files.h"
 
 namespace kdv {
 

@@ -10,7 +10,7 @@
 
 #include "dos/dos_services.h"
 #include "fieldinput/conversions.h"
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace kdv {
 

@@ -12,8 +12,8 @@
 #include "console/boxes.h"
 #include "console/screen.h"
 #include "dos/dos_services.h"
-#include "platform/pc.h"
-#include "platform/printer_port.h"
+#include "platform/machine/pc.h"
+#include "platform/msdos/printer_port.h"
 
 namespace kdv {
 

@@ -10,9 +10,9 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "dos/dos_services.h"
-#include "platform/dos_files.h"
-#include "platform/pc.h"
-#include "platform/runtime.h"
+#include "platform/msdos/dos_files.h"
+#include "platform/machine/pc.h"
+#include "platform/msdos/runtime.h"
 
 namespace kdv {
 

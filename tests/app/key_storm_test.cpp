@@ -27,7 +27,7 @@
 
 #include "app/installer.h"
 #include "console/keys.h"
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "platform/headless/headless.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"

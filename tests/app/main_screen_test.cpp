@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_screen.h"
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "support/console_rig.h"
 
 namespace kdv {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "support/installer_rig.h"
 #include "support/tree_snapshot.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "support/field_rig.h"
 
 namespace kdv {

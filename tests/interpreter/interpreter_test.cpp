@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "interpreter/interpreter.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/base/cp437.h"
+#include "platform/msdos/dos.h"
 #include "support/temp_dir.h"
 
 namespace kdv {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "support/console_rig.h"
 
 namespace kdv {

@@ -1,6 +1,6 @@
 #include "support/field_rig.h"
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 

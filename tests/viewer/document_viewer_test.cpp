@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "support/console_rig.h"
 #include "support/temp_dir.h"
 

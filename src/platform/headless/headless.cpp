@@ -1,6 +1,6 @@
 #include "platform/headless/headless.h"
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 

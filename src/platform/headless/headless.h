@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/host/host.h"
+#include "platform/machine/pc.h"
 
 namespace kdv {
 

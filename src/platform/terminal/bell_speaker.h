@@ -1,7 +1,7 @@
 #pragma once
 // The PC speaker on a terminal: each tone start rings the terminal bell once.
 // The tone's duration is the program's own delay on the real clock.
-#include "platform/host.h"
+#include "platform/host/host.h"
 
 namespace kdv {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace kdv {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 namespace {

@@ -8,10 +8,10 @@
 #include <array>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/screen_writer.h"
-#include "platform/video_buffer.h"
+#include "platform/host/video_buffer.h"
 
 namespace kdv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/host/host.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_signals.h"
 

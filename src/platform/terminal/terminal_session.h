@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 #include "platform/terminal/cell_style.h"
 
 namespace kdv {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/child_process.h"
+#include "platform/base/running_child.h"
 
 namespace kdv {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/child_process.h"
+#include "platform/base/running_child.h"
 
 #include "platform/terminal/terminal_session.h"
 

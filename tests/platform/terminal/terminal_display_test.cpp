@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/terminal/cell_style.h"
-#include "platform/video_buffer.h"
-#include "platform/cp437.h"
+#include "platform/host/video_buffer.h"
+#include "platform/base/cp437.h"
 #include "platform/terminal/pty_screen.h"
 #include "platform/terminal/vt_screen.h"
 

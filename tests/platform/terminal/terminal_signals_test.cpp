@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/child_process.h"
+#include "platform/base/running_child.h"
 
 namespace kdv {
 namespace {

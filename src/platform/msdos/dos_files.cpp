@@ -1,4 +1,4 @@
-#include "platform/dos_files.h"
+#include "platform/msdos/dos_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/msdos/dos.h"
 
 namespace kdv {
 

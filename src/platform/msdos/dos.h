@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
-#include "platform/dos_path.h"
+#include "platform/msdos/dos_drives.h"
+#include "platform/msdos/dos_files.h"
+#include "platform/msdos/dos_path.h"
 
 struct stat;
 

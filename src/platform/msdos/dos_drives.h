@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/msdos/dos_path.h"
 
 struct stat;
 

@@ -1,4 +1,4 @@
-#include "platform/runtime.h"
+#include "platform/msdos/runtime.h"
 
 namespace kdv {
 

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/bios.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/runtime.h"
-#include "platform/video_buffer.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/console.h"
+#include "platform/msdos/dos.h"
+#include "platform/host/host.h"
+#include "platform/msdos/runtime.h"
+#include "platform/host/video_buffer.h"
 
 namespace kdv {
 

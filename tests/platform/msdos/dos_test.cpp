@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/msdos/dos.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

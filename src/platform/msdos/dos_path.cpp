@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "platform/msdos/dos_path.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "platform/dos_path.h"
+#include "platform/msdos/dos_path.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_drives.h"
+#include "platform/msdos/dos_drives.h"
 
 namespace kdv {
 namespace {

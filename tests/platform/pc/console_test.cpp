@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "platform/headless/headless.h"
 
 namespace kdv {

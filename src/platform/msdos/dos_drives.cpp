@@ -1,4 +1,4 @@
-#include "platform/dos_drives.h"
+#include "platform/msdos/dos_drives.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 namespace {

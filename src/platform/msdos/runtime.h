@@ -6,15 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace kdv {
+#include "platform/base/program_exit.h"
 
-// Thrown to end the program; the entry point catches it, restores the
-// terminal, prints the report (if any) and exits with the code. Tests catch
-// it to see how the program ended.
-struct ProgramExit {
-  int code = 0;
-  std::string report;  // one line for a run-time error stop, empty otherwise
-};
+namespace kdv {
 
 inline constexpr int kHeapOverflow = 203;
 inline constexpr std::size_t kDefaultHeapLimit = 147456;

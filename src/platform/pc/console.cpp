@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace kdv {
 

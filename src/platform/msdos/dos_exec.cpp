@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/child_process.h"
-#include "platform/dos.h"
+#include "platform/base/running_child.h"
+#include "platform/msdos/dos.h"
 
 namespace kdv {
 namespace {

@@ -3,7 +3,7 @@
 // Two implementations each: the terminal backend and the headless one.
 #include <cstdint>
 
-#include "platform/video_buffer.h"
+#include "platform/host/video_buffer.h"
 
 namespace kdv {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/child_process.h"
-#include "platform/dos.h"
+#include "platform/base/running_child.h"
+#include "platform/msdos/dos.h"
 #include "support/temp_dir.h"
 
 namespace kdv {

@@ -1,0 +1,192 @@
+#include "platform/msdos/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+namespace kdv {
+namespace {
+
+constexpr int kDosInvalidDrive = 15;
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+bool ParseSize(const std::string& text, std::uint64_t& out) {
+  if (text.empty() || text.size() > 19) return false;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+
+int Dos::NotReadyOr(int drive, int error) const {
+  return error == kDosOk || drives_.Ready(drive) ? error : kDosDriveNotReady;
+}
+
+Environment Dos::HostEnvironment() {
+  Environment env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    env.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  return env;
+}
+
+std::string Dos::HostWorkingDirectory() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+std::string Dos::FindInterpreter() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  const std::string exe(buf, static_cast<std::size_t>(n));
+  const std::string dir = exe.substr(0, exe.rfind('/'));
+  // Beside the installer (build tree, installed bin/), or one level up for
+  // programs that live in a subfolder of the build tree.
+  for (const std::string& candidate : {dir + "/" + kInterpreterName, dir + "/../" + kInterpreterName,
+                                       dir + "/../bin/" + kInterpreterName}) {
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      char real[PATH_MAX];
+      if (realpath(candidate.c_str(), real) != nullptr) return real;
+    }
+  }
+  return {};
+}
+
+std::string Dos::Start(const Environment& environment, const std::string& start_directory, bool start_is_optional) {
+  environment_ = environment;
+  auto get = [&](const std::string& key) -> std::string {
+    const auto it = environment_.find(key);
+    return it == environment_.end() ? std::string() : it->second;
+  };
+  for (int d = 0; d < kDosDrives; ++d) {
+    const std::string var = std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d);
+    const std::string root = get(var);
+    const std::string size_text = get(var + "_SIZE");
+    std::optional<std::uint64_t> size;
+    if (!size_text.empty()) {
+      std::uint64_t v = 0;
+      if (!ParseSize(size_text, v)) return var + "_SIZE=" + size_text + ": keine Byte-Anzahl";
+      size = v;
+    }
+    if (!root.empty()) drives_.Map(d, root, size);
+  }
+  if (!drives_.Mapped(2)) {
+    std::string base = get("XDG_DATA_HOME");
+    if (base.empty() && !get("HOME").empty()) base = get("HOME") + "/.local/share";
+    if (!base.empty()) {
+      const std::string c = base + "/kormeldavinte/C";
+      std::error_code ec;
+      std::filesystem::create_directories(c, ec);
+      drives_.Map(2, c);
+    }
+  }
+  // The start directory: on the deepest drive that holds it, else A:.
+  char real[PATH_MAX];
+  const std::string start = realpath(start_directory.c_str(), real) != nullptr ? real : start_directory;
+  int best = -1;
+  DosPath best_path;
+  for (int d = 0; d < kDosDrives; ++d) {
+    DosPath p;
+    if (drives_.Ready(d) && drives_.DosPathOf(d, start, p) &&
+        (best < 0 || drives_.drive(d).root.size() > drives_.drive(best).root.size())) {
+      best = d;
+      best_path = p;
+    }
+  }
+  if (best < 0 && start_is_optional) {
+    for (int d = 0; d < kDosDrives && best < 0; ++d)
+      if (drives_.Ready(d)) best = d;
+    if (best < 0) return "Kein Laufwerk ist bereit.";
+  }
+  if (best < 0) {
+    if (drives_.Mapped(0))
+      return "Das Startverzeichnis " + start + " liegt auf keinem Laufwerk; bitte KORMELDAVINTE_DRIVE_" +
+             "<Buchstabe>=" + start + " setzen.";
+    if (!drives_.Map(0, start)) return "Das Startverzeichnis " + start + " ist nicht lesbar.";
+    best = 0;
+    best_path = DosPath{0, {}};
+  }
+  current_drive_ = best;
+  cwd_[best] = best_path.names;
+  // Children see the same drives: the mapping goes into the environment.
+  for (int d = 0; d < kDosDrives; ++d)
+    if (drives_.Mapped(d))
+      environment_[std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d)] = drives_.drive(d).root;
+  if (environment_.find("COMSPEC") == environment_.end()) {
+    const std::string interpreter = FindInterpreter();
+    if (!interpreter.empty()) environment_["COMSPEC"] = interpreter;
+  }
+  return {};
+}
+
+int Dos::SetCurrentDrive(int drive) {
+  if (!drives_.Mapped(drive)) return kDosInvalidDrive;
+  if (!drives_.Ready(drive)) return kDosDriveNotReady;
+  current_drive_ = drive;
+  return kDosOk;
+}
+
+std::string Dos::CurrentDirectory(int number) const {
+  const int drive = number == 0 ? current_drive_ : number - 1;
+  if (drive < 0 || drive >= kDosDrives) return {};
+  return DosPath{drive, cwd_[drive]}.Text();
+}
+
+int Dos::Canonicalize(std::string_view text, DosPath& out, bool last_wildcards) const {
+  const PathParse parse = SplitDosPath(text);
+  const int drive = parse.has_drive ? parse.drive : current_drive_;
+  return ResolveDosPath(parse, drive, cwd_[drive], out, last_wildcards);
+}
+
+std::string Dos::FullPath(std::string_view name) const {
+  DosPath p;
+  return Canonicalize(name, p) == kDosOk ? p.Text() : std::string();
+}
+
+int Dos::ChangeDirectory(std::string_view text) {
+  DosPath p;
+  if (const int rc = Canonicalize(text, p); rc != kDosOk) return kDosPathNotFound;
+  std::string host;
+  if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  if (p.names.empty() && !drives_.Ready(p.drive)) return kDosDriveNotReady;
+  cwd_[p.drive] = p.names;
+  return kDosOk;
+}
+
+std::int64_t Dos::DiskFree(int number) {
+  const int drive = number == 0 ? current_drive_ : number - 1;
+  if (number < 0 || drive < 0 || drive >= kDosDrives) return -1;
+  const std::int64_t free = drives_.FreeBytes(drive);
+  return free < 0 ? -1 : std::min(free, kDosMaxFreeBytes);
+}
+
+std::string Dos::GetEnv(std::string_view name) const {
+  const auto it = environment_.find(Upper(name));
+  return it == environment_.end() ? std::string() : it->second;
+}
+}  // namespace kdv

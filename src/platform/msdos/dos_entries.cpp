@@ -1,0 +1,176 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/msdos/dos.h"
+#include "platform/msdos/host_entries.h"
+
+// The DOS's directory entries: finding, opening, creating and removing files
+// and directories.
+namespace kdv {
+namespace {
+
+constexpr int kDosRemoveCurrentDir = 16;
+constexpr int kDosInvalidAccess = 12;
+
+}  // namespace
+
+int Dos::ResolveParent(const DosPath& path, std::string& host_dir) {
+  return drives_.ResolveDirectory(path, static_cast<int>(path.names.size()) - 1, host_dir);
+}
+
+int Dos::Stat(const DosPath& path, HostEntry& out) {
+  std::string dir;
+  if (path.names.empty()) {
+    if (const int rc = drives_.ResolveDirectory(path, 0, dir); rc != kDosOk) return rc;
+    if (!drives_.Ready(path.drive)) return kDosDriveNotReady;
+    out = HostEntry{};
+    out.host_path = dir;
+    out.is_dir = true;
+    return kDosOk;
+  }
+  if (const int rc = ResolveParent(path, dir); rc != kDosOk) return rc;
+  return NotReadyOr(path.drive, drives_.Lookup(path.drive, dir, path.names.back(), out));
+}
+
+int Dos::Stat(std::string_view name, DosDirEntry& out) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  HostEntry e;
+  if (const int rc = Stat(p, e); rc != kDosOk) return rc;
+  out = DosDirEntry{p.names.empty() ? std::string() : p.names.back(), e.is_dir, e.read_only, e.size, e.mtime.tv_sec};
+  return kDosOk;
+}
+
+// Makes `file` the handle of an open host fd, which must be a regular file;
+// anything else is closed again and answered with `not_regular`.
+int Dos::AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile& file) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return not_regular;
+  }
+  file = DosFile();
+  file.fd_ = fd;
+  file.mode_ = mode;
+  file.drive_ = drive;
+  file.dos_ = this;
+  return kDosOk;
+}
+
+int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
+  if (mode < kAccessRead || mode > kAccessReadWrite) return kDosInvalidAccess;
+  if (p.names.empty()) return kDosAccessDenied;
+  HostEntry e;
+  if (const int rc = Stat(p, e); rc != kDosOk) return rc;
+  if (e.is_dir) return kDosAccessDenied;
+  if (mode != kAccessRead && e.read_only) return kDosAccessDenied;
+  const int flags =
+      (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK;
+  const int fd = OpenWithoutLinks(e.host_path, flags);
+  if (fd < 0) return OpenErrno(errno);
+  // O_NONBLOCK only kept a swapped-in pipe from blocking the open; it does
+  // nothing for the regular file this must be.
+  return AdoptRegularFile(fd, mode, p.drive, kDosFileNotFound, file);
+}
+
+int Dos::Open(std::string_view name, int mode, DosFile& file) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  return OpenResolved(p, mode, file);
+}
+
+int Dos::Create(std::string_view name, DosFile& file) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  if (p.names.empty()) return kDosAccessDenied;
+  std::string dir;
+  if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
+  HostEntry e;
+  int fd = -1;
+  if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) {
+    if (e.is_dir || e.read_only) return kDosAccessDenied;
+    fd = OpenWithoutLinks(e.host_path, O_RDWR | O_TRUNC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
+  } else {
+    const std::string host_name = DriveTable::HostNameFor(p.names.back());
+    fd = OpenWithoutLinks(Join(dir, host_name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    if (fd >= 0)
+      drives_.NoteCreated(dir, p.names.back(), host_name);
+    else
+      drives_.Forget(dir);
+  }
+  if (fd < 0) return NotReadyOr(p.drive, kDosAccessDenied);
+  return AdoptRegularFile(fd, kAccessReadWrite, p.drive, kDosAccessDenied, file);
+}
+
+int Dos::Delete(std::string_view name) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  HostEntry e;
+  if (const int rc = Stat(p, e); rc != kDosOk) return rc;
+  if (e.is_dir || e.read_only) return kDosAccessDenied;
+  // A link inside the drive is removed itself, never its target.
+  const std::string host = e.entry_path;
+  if (RemoveEntry(host, 0) != 0) return OpenErrno(errno);
+  drives_.Forget(host.substr(0, host.rfind('/')));
+  drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
+  return kDosOk;
+}
+
+int Dos::MakeDirectory(std::string_view name) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
+  if (p.names.empty()) return kDosAccessDenied;
+  std::string dir;
+  if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
+  HostEntry e;
+  if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
+  const std::string host_name = DriveTable::HostNameFor(p.names.back());
+  if (MakeEntryDirectory(dir, host_name) != 0) {
+    drives_.Forget(dir);
+    return NotReadyOr(p.drive, kDosAccessDenied);
+  }
+  drives_.NoteCreated(dir, p.names.back(), host_name);
+  return kDosOk;
+}
+
+int Dos::RemoveDirectory(std::string_view name) {
+  DosPath p;
+  if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
+  if (p.names.empty()) return kDosAccessDenied;
+  HostEntry e;
+  if (Stat(p, e) != kDosOk || !e.is_dir) return kDosPathNotFound;
+  const auto& cwd = cwd_[p.drive];
+  if (cwd.size() >= p.names.size() && std::equal(p.names.begin(), p.names.end(), cwd.begin()))
+    return kDosRemoveCurrentDir;
+  // Never remove through a link: the entry itself must be the directory.
+  struct stat st;
+  if (lstat(e.entry_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosAccessDenied;
+  if (RemoveEntry(e.entry_path, AT_REMOVEDIR) != 0) return kDosAccessDenied;
+  drives_.Forget(e.entry_path.substr(0, e.entry_path.rfind('/')));
+  return kDosOk;
+}
+
+int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style) {
+  out.clear();
+  DosPath p;
+  if (const int rc = Canonicalize(pattern, p, true); rc != kDosOk) return rc;
+  std::string form = PatternForm("*.*");
+  if (!p.names.empty()) {
+    form = PatternForm(p.names.back(), dir_style);
+    p.names.pop_back();
+  }
+  std::string host;
+  if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
+  if (!drives_.Ready(p.drive)) return kDosDriveNotReady;
+  dir = p;
+  for (const HostEntry& e : drives_.List(p.drive, host))
+    if (MatchesPattern(e.dos_name, form))
+      out.push_back(DosDirEntry{e.dos_name, e.is_dir, e.read_only, e.size, e.mtime.tv_sec});
+  return kDosOk;
+}
+
+}  // namespace kdv
