@@ -35,6 +35,8 @@ class ScriptedKeys : public KeySource {
  public:
   PcKey WaitKey() override;
   bool KeyAvailable() override { return !script_.empty(); }
+  // A Ctrl-Break at the front of the script is taken by the running program.
+  bool TakeBreak() override;
 
   void Push(PcKey key) { script_.push_back(key); }
   // Each byte as a typed character (code page 437).

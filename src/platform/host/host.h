@@ -40,6 +40,9 @@ class KeySource {
   virtual PcKey WaitKey() = 0;
   // True when a key is waiting (does not wait).
   virtual bool KeyAvailable() = 0;
+  // Looked at while a program runs: true when a Ctrl-Break came; it is taken
+  // out, with the keys typed before it, as DOS empties the keyboard buffer.
+  virtual bool TakeBreak() { return false; }
 };
 
 class Speaker {

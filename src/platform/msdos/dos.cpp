@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/base/cp437.h"
+
 extern char** environ;
 
 namespace kdv {
@@ -83,17 +85,17 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
     const auto it = environment_.find(key);
     return it == environment_.end() ? std::string() : it->second;
   };
+  std::optional<std::uint64_t> sizes[kDosDrives];
   for (int d = 0; d < kDosDrives; ++d) {
     const std::string var = std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d);
     const std::string root = get(var);
     const std::string size_text = get(var + "_SIZE");
-    std::optional<std::uint64_t> size;
     if (!size_text.empty()) {
       std::uint64_t v = 0;
       if (!ParseSize(size_text, v)) return var + "_SIZE=" + size_text + ": keine Byte-Anzahl";
-      size = v;
+      sizes[d] = v;
     }
-    if (!root.empty()) drives_.Map(d, root, size);
+    if (!root.empty()) drives_.Map(d, root, sizes[d]);
   }
   if (!drives_.Mapped(2)) {
     std::string base = get("XDG_DATA_HOME");
@@ -102,7 +104,7 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
       const std::string c = base + "/kormeldavinte/C";
       std::error_code ec;
       std::filesystem::create_directories(c, ec);
-      drives_.Map(2, c);
+      drives_.Map(2, c, sizes[2]);
     }
   }
   // The start directory: on the deepest drive that holds it, else A:.
@@ -117,6 +119,14 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
       best = d;
       best_path = p;
     }
+  }
+  // DOS keeps no current directory deeper than its limit: the commands of an
+  // installation would be cut, and files would land elsewhere.
+  if (best >= 0 && !FitsDirectoryLimit(best_path)) {
+    if (!start_is_optional)
+      return "Das Startverzeichnis " + start + " ist als " + Cp437ToUtf8(best_path.Text()) + " tiefer, als DOS erlaubt (ein " +
+             "Verzeichnis hat höchstens " + std::to_string(kDosMaxDirectoryPath) + " Zeichen, z. B. C:\\ und 63).";
+    best_path.names.clear();
   }
   if (best < 0 && start_is_optional) {
     for (int d = 0; d < kDosDrives && best < 0; ++d)
@@ -133,15 +143,29 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
   }
   current_drive_ = best;
   cwd_[best] = best_path.names;
-  // Children see the same drives: the mapping goes into the environment.
-  for (int d = 0; d < kDosDrives; ++d)
-    if (drives_.Mapped(d))
-      environment_[std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d)] = drives_.drive(d).root;
+  ExportDrives();
   if (environment_.find("COMSPEC") == environment_.end()) {
     const std::string interpreter = FindInterpreter();
     if (!interpreter.empty()) environment_["COMSPEC"] = interpreter;
   }
   return {};
+}
+
+void Dos::ExportDrives() {
+  // Children see exactly this table: each drive's root and size, and no size
+  // for a drive that has none here.
+  for (int d = 0; d < kDosDrives; ++d) {
+    const std::string var = std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d);
+    const DriveTable::Drive& drive = drives_.drive(d);
+    if (drive.mapped)
+      environment_[var] = drive.root;
+    else
+      environment_.erase(var);
+    if (drive.mapped && drive.size)
+      environment_[var + "_SIZE"] = std::to_string(*drive.size);
+    else
+      environment_.erase(var + "_SIZE");
+  }
 }
 
 int Dos::SetCurrentDrive(int drive) {
@@ -170,7 +194,7 @@ std::string Dos::FullPath(std::string_view name) const {
 
 int Dos::ChangeDirectory(std::string_view text) {
   DosPath p;
-  if (const int rc = Canonicalize(text, p); rc != kDosOk) return kDosPathNotFound;
+  if (const int rc = Canonicalize(text, p); rc != kDosOk || !FitsDirectoryLimit(p)) return kDosPathNotFound;
   std::string host;
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
   if (p.names.empty() && !drives_.Ready(p.drive)) return kDosDriveNotReady;

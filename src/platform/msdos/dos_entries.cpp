@@ -123,7 +123,7 @@ int Dos::Delete(std::string_view name) {
 int Dos::MakeDirectory(std::string_view name) {
   DosPath p;
   if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
-  if (p.names.empty()) return kDosAccessDenied;
+  if (p.names.empty() || !FitsDirectoryLimit(p)) return kDosAccessDenied;
   std::string dir;
   if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
   HostEntry e;

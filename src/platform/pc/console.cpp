@@ -163,6 +163,12 @@ std::uint8_t Console::ReadKey() {
   return key.ch;
 }
 
+bool Console::TakeBreak() {
+  if (!keys_.TakeBreak()) return false;
+  pending_scan_ = false;
+  return true;
+}
+
 void Console::CtrlBreak() {
   while (keys_.KeyAvailable()) keys_.WaitKey();
   pending_scan_ = false;

@@ -59,6 +59,8 @@ class Console {
   // Keys, raw: the character, or 0 and then the scan code on the next read.
   bool KeyPressed();
   std::uint8_t ReadKey();
+  // While a program runs: a Ctrl-Break for it (taken from the keyboard).
+  bool TakeBreak();
 
   // Speaker and delay.
   void Sound(unsigned hz);

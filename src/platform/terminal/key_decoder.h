@@ -44,6 +44,8 @@ class KeyDecoder {
 
   bool HasKey() const { return !out_.empty(); }
   PcKey PopKey();
+  // Takes out the first Ctrl-Break and every key before it; false when none waits.
+  bool TakeBreak();
   // True while an Esc (or the start of a sequence) waits for what follows.
   bool Pending() const { return state_ != State::kIdle; }
   // Milliseconds until the pending input is decided (0 when nothing waits).

@@ -179,6 +179,13 @@ PcKey TerminalKeys::WaitKey() {
   }
 }
 
+bool TerminalKeys::TakeBreak() {
+  if (service_) service_();
+  const bool signalled = signals_.TakeBreak();
+  Pump();
+  return decoder_.TakeBreak() || signalled;
+}
+
 bool TerminalKeys::KeyAvailable() {
   if (service_) service_();
   if (signals_.BreakPending()) return true;

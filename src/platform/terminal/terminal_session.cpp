@@ -182,6 +182,9 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   signals.SetLeaveSequence("");
   display.Release();
   guard.Leave();
+  if (pc)
+    for (const std::string& note : pc->runtime.ExitNotes())
+      Fail(program_name, note);
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
   return code;
 }

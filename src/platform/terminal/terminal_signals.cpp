@@ -63,43 +63,49 @@ void LeaveScreen() {
   if (g_state.have_original) tcsetattr(g_state.tty_fd, TCSANOW, &g_state.original);
 }
 
-// SIGTERM, then SIGKILL when the child does not end within half a second.
+// Waits up to `ms` for the child's whole process group to be gone, reaping
+// the child itself on the way.
+bool GroupGoneWithin(int pid, int ms) {
+  for (int waited = 0;; waited += 10) {
+    waitpid(pid, nullptr, WNOHANG);
+    if (kill(-pid, 0) != 0 && errno == ESRCH) return true;
+    if (waited >= ms) return false;
+    poll(nullptr, 0, 10);
+  }
+}
+
+// Ends the running command's process group (the interpreter and whatever
+// wraps it): SIGTERM, which lets it remove a half-written file, and SIGKILL
+// for what is left after two seconds; bounded either way.
 void EndChild(bool gently) {
+  const int saved = errno;
   const int pid = g_running_child_pid.load();
-  if (pid <= 0) return;
-  if (gently) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      const pid_t r = waitpid(pid, nullptr, WNOHANG);
-      if (r == pid || (r < 0 && errno == ECHILD)) return;
-      poll(nullptr, 0, 10);
+  if (pid > 0) {
+    if (!gently || (kill(-pid, SIGTERM), !GroupGoneWithin(pid, 2000))) {
+      kill(-pid, SIGKILL);
+      GroupGoneWithin(pid, 1000);
     }
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  errno = saved;
 }
 
 void OnFlagSignal(int sig) {
-  if (sig == SIGINT) {
-    g_state.brk = 1;
-    // A running child would keep the break waiting for as long as it runs
-    // (forever, for one that hangs): it is ended, and the break then takes
-    // effect at the program's next key read.
-    EndChild(true);
-  }
+  // Ctrl-Break: a running command gets it from the program's wait for it;
+  // otherwise it takes effect at the program's next key read.
+  if (sig == SIGINT) g_state.brk = 1;
   if (sig == SIGWINCH) g_state.resize = 1;
   Wake();
 }
 
 void OnTerminate(int sig) {
-  LeaveScreen();
   EndChild(true);
+  LeaveScreen();
   _exit(128 + sig);
 }
 
 void OnCrash(int sig) {
-  LeaveScreen();
   EndChild(false);
+  LeaveScreen();
   signal(sig, SIG_DFL);
   raise(sig);
 }
