@@ -169,9 +169,11 @@ void CollectOutput(int fd, pid_t group, const Dos::OutputSink& output, const Dos
 // Whatever else of its group is left is asked to end: nothing outlives it.
 int WaitForChild(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  pid_t r;
+  while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
   ::kill(-pid, SIGTERM);
+  if (r != pid) return 128 + SIGTERM;  // a signal handler of this program ended and reaped it
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

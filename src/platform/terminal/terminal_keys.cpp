@@ -181,9 +181,8 @@ PcKey TerminalKeys::WaitKey() {
 
 bool TerminalKeys::TakeBreak() {
   if (service_) service_();
-  const bool signalled = signals_.TakeBreak();
   Pump();
-  return decoder_.TakeBreak() || signalled;
+  return decoder_.TakeBreak();
 }
 
 bool TerminalKeys::KeyAvailable() {

@@ -90,9 +90,14 @@ void EndChild(bool gently) {
 }
 
 void OnFlagSignal(int sig) {
-  // Ctrl-Break: a running command gets it from the program's wait for it;
-  // otherwise it takes effect at the program's next key read.
-  if (sig == SIGINT) g_state.brk = 1;
+  if (sig == SIGINT) {
+    g_state.brk = 1;
+    // SIGINT from outside ends the program, at its next key read: a running
+    // command is ended first (it would keep the break waiting for as long as
+    // it runs). Ctrl+C typed on the keyboard is no signal here; the program
+    // hands that to the running command itself.
+    EndChild(true);
+  }
   if (sig == SIGWINCH) g_state.resize = 1;
   Wake();
 }

@@ -4,7 +4,8 @@
 // fixed bytes and end the process; the state they use is process-wide by
 // necessity, so only one TerminalSignals may exist at a time.
 //
-//   SIGINT            Ctrl-Break: BreakPending() until TakeBreak() (a running command takes it)
+//   SIGINT            Ctrl-Break from outside: ends the running command's process group
+//                     (bounded wait); BreakPending() until TakeBreak()
 //   SIGWINCH          TakeResize()
 //   SIGTSTP           restores the terminal, stops, re-enters on resume: TakeResume()
 //   SIGTERM/HUP/QUIT  ends the running command's process group (bounded wait),

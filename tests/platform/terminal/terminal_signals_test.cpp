@@ -16,23 +16,33 @@
 namespace kdv {
 namespace {
 
-// Ctrl-Break from outside while the command interpreter runs belongs to the
-// command: the program's wait for it hands it on (the child is not killed
-// here), and the break is pending until taken.
-TEST(TerminalSignals, BreakIsLeftToTheRunningCommand) {
+// Ctrl-Break from outside (SIGINT) while the command interpreter runs: the
+// child is ended at once (not when it finishes by itself), and the break
+// stays pending for the program's next key read.
+TEST(TerminalSignals, BreakEndsTheRunningChild) {
   TerminalSignals signals(-1);
   pid_t pid = 0;
   char sleep_path[] = "/bin/sleep";
   char seconds[] = "30";
   char* argv[] = {sleep_path, seconds, nullptr};
-  ASSERT_EQ(posix_spawn(&pid, sleep_path, nullptr, nullptr, argv, environ), 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  ASSERT_EQ(posix_spawn(&pid, sleep_path, nullptr, &attr, argv, environ), 0);
   g_running_child_pid.store(pid);
   raise(SIGINT);
   EXPECT_TRUE(signals.BreakPending());
-  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the child was ended by the handler";
+  // Gone already: reaped by the handler, or a zombie waiting to be.
+  int status = 0;
+  const pid_t r = waitpid(pid, &status, WNOHANG);
+  EXPECT_TRUE((r < 0 && errno == ECHILD) || (r == pid && WIFSIGNALED(status)))
+      << "the child still runs: " << r;
   g_running_child_pid.store(0);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  if (r == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   EXPECT_TRUE(signals.TakeBreak());
   EXPECT_FALSE(signals.BreakPending());
 }
