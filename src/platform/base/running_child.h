@@ -1,6 +1,8 @@
 #pragma once
-// The one child process that may run at a time (the command interpreter),
-// known to the signal handlers so that no child outlives the program.
+// The one child process that may run at a time (the command interpreter, or
+// a wrapper around it), known to the signal handlers so that no child
+// outlives the program. It leads a process group of its own with the same
+// id, so the handlers stop the whole group.
 // A process-wide value by necessity: a signal handler can reach nothing else.
 #include <atomic>
 
