@@ -212,7 +212,7 @@ int Dos::StartFailed(const std::string& what) {
 // Forks and starts the program, then collects its output until it closes
 // it. Returns the child's pid, or minus the DOS error when it did not start.
 int Dos::StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
-                      const BreakCheck& take_break) {
+                    const BreakCheck& take_break) {
   std::vector<std::string> env_text = ChildEnvironment(environment_, state_fd);
   std::vector<char*> envp = Pointers(env_text);
   std::string arg0 = program, arg1 = tail;

@@ -63,27 +63,42 @@ void LeaveScreen() {
   if (g_state.have_original) tcsetattr(g_state.tty_fd, TCSANOW, &g_state.original);
 }
 
-// Waits up to `ms` for the child's whole process group to be gone, reaping
-// the child itself on the way.
-bool GroupGoneWithin(int pid, int ms) {
-  for (int waited = 0;; waited += 10) {
-    waitpid(pid, nullptr, WNOHANG);
-    if (kill(-pid, 0) != 0 && errno == ESRCH) return true;
-    if (waited >= ms) return false;
-    poll(nullptr, 0, 10);
+// The running child, which normally leads a process group of its own, and
+// that group. Once reaped, its pid is never signalled again: it may belong
+// to another process by then.
+struct RunningChild {
+  int pid;
+  bool reaped = false;
+
+  void Signal(int sig) {
+    kill(-pid, sig);
+    if (!reaped) kill(pid, sig);
   }
-}
+  // Waits up to `ms` for the child and its whole group to be gone.
+  bool GoneWithin(int ms) {
+    for (int waited = 0;; waited += 10) {
+      if (!reaped) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        reaped = r == pid || (r < 0 && errno == ECHILD);
+      }
+      if (reaped && kill(-pid, 0) != 0) return true;
+      if (waited >= ms) return false;
+      poll(nullptr, 0, 10);
+    }
+  }
+};
 
 // Ends the running command's process group (the interpreter and whatever
 // wraps it): SIGTERM, which lets it remove a half-written file, and SIGKILL
 // for what is left after two seconds; bounded either way.
 void EndChild(bool gently) {
   const int saved = errno;
-  const int pid = g_running_child_pid.load();
-  if (pid > 0) {
-    if (!gently || (kill(-pid, SIGTERM), !GroupGoneWithin(pid, 2000))) {
-      kill(-pid, SIGKILL);
-      GroupGoneWithin(pid, 1000);
+  RunningChild child{g_running_child_pid.load()};
+  if (child.pid > 0) {
+    if (gently) child.Signal(SIGTERM);
+    if (!gently || !child.GoneWithin(2000)) {
+      child.Signal(SIGKILL);
+      child.GoneWithin(1000);
     }
   }
   errno = saved;
