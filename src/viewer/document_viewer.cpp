@@ -22,12 +22,11 @@ void DocumentViewer::ViewDocument(std::string_view name) {
     boxes_.ShowMessage(16, 18, "* Achtung *", "Ich kann die Datei " + n + " nicht finden!");
   } else {
     ShowLoadingNote();
-    Runtime& rt = pc_.runtime;
-    TextFile file;
-    rt.SetIoResult(file.Open(pc_.dos, n), "ViewDocument");
+    CheckedTextFile file(pc_.runtime, "ViewDocument");
+    file.Open(pc_.dos, n);
     LoadLines(file);
     DrawViewer(n);
-    rt.SetIoResult(file.Close(), "ViewDocument");
+    file.Close();
     if (line_count_ <= TextRows) {
       bottom_line_ = line_count_;
       ShortDisplay();
@@ -46,24 +45,22 @@ void DocumentViewer::ShowLoadingNote() {
   pc_.console.Present();
 }
 
-void DocumentViewer::LoadLines(TextFile& file) {
+void DocumentViewer::LoadLines(CheckedTextFile& file) {
   Runtime& rt = pc_.runtime;
   ReleaseLines();
   line_count_ = 0;
   std::string text;
   text.reserve(MaxLineLength);
-  // The count is tested first: nothing after the last line taken is read.
-  while (line_count_ < MaxDocumentLines) {
-    const bool end = file.Eof();
-    rt.SetIoResult(file.TakeError(), "ViewDocument");
-    if (end) break;
+  // Nothing after the last line taken is read; each line's block is taken
+  // from the heap before its line is read.
+  file.ForEachLine(MaxDocumentLines, [&](int) {
     ++line_count_;
     HeapBlock& block = document_lines_.emplace_back(rt.Allocate(LineBlockSize, "DocumentLines"));
     // The rest of a longer line is skipped, never stored.
-    rt.SetIoResult(file.ReadLine(text, MaxLineLength), "ViewDocument");
+    file.ReadLine(text, MaxLineLength);
     block.data()[0] = static_cast<std::uint8_t>(text.size());
     std::copy(text.begin(), text.end(), block.data() + 1);
-  }
+  });
 }
 
 // The window with the name in its frame above the key help line; the text
