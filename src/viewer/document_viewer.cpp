@@ -91,80 +91,72 @@ void DocumentViewer::ShortDisplay() {
 void DocumentViewer::Browse() {
   for (int row = 1; row <= TextRows; ++row) WriteLine(row, row);
   screen_.HideCursor();
-  const int n = line_count_;
   for (KeyCode key = keys_.ReadKeyCode(); key != KeyEsc; key = keys_.ReadKeyCode()) {
+    bool moved = false;
     switch (key) {
-      case KeyDown:
-        if (bottom_line_ < n) {
-          ++top_line_;
-          ++bottom_line_;
-          pc_.console.GotoXY(1, 1);
-          pc_.console.DelLine();
-          WriteLine(bottom_line_, TextRows);
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyUp:
-        if (top_line_ > 1) {
-          --top_line_;
-          --bottom_line_;
-          pc_.console.GotoXY(1, 1);
-          pc_.console.InsLine();
-          WriteLine(top_line_, 1);
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyPgDn:
-        if (bottom_line_ + PageStep <= n) {
-          top_line_ += PageStep;
-          bottom_line_ += PageStep;
-          Redraw();
-        } else if (bottom_line_ < n) {
-          top_line_ = n - PageStep;
-          bottom_line_ = n;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyPgUp:
-        if (top_line_ - PageStep >= 1) {
-          top_line_ -= PageStep;
-          bottom_line_ -= PageStep;
-          Redraw();
-        } else if (top_line_ > 1) {
-          top_line_ = 1;
-          bottom_line_ = TextRows;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyEnd:
-        if (bottom_line_ < n) {
-          top_line_ = n - PageStep;
-          bottom_line_ = n;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyHome:
-        if (top_line_ > 1) {
-          top_line_ = 1;
-          bottom_line_ = TextRows;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      default:
-        break;
+      case KeyDown: moved = LineDown(); break;
+      case KeyUp: moved = LineUp(); break;
+      case KeyPgDn: moved = PageDown(); break;
+      case KeyPgUp: moved = PageUp(); break;
+      case KeyEnd: moved = ShowLastPage(); break;
+      case KeyHome: moved = ShowFirstPage(); break;
+      default: continue;  // other keys are ignored
     }
+    if (!moved) screen_.Beep(1);
   }
   screen_.ShowCursor();
+}
+
+bool DocumentViewer::LineDown() {
+  if (bottom_line_ >= line_count_) return false;
+  ++top_line_;
+  ++bottom_line_;
+  pc_.console.GotoXY(1, 1);
+  pc_.console.DelLine();
+  WriteLine(bottom_line_, TextRows);
+  return true;
+}
+
+bool DocumentViewer::LineUp() {
+  if (top_line_ <= 1) return false;
+  --top_line_;
+  --bottom_line_;
+  pc_.console.GotoXY(1, 1);
+  pc_.console.InsLine();
+  WriteLine(top_line_, 1);
+  return true;
+}
+
+bool DocumentViewer::PageDown() {
+  if (bottom_line_ + PageStep > line_count_) return ShowLastPage();
+  top_line_ += PageStep;
+  bottom_line_ += PageStep;
+  Redraw();
+  return true;
+}
+
+bool DocumentViewer::PageUp() {
+  if (top_line_ - PageStep < 1) return ShowFirstPage();
+  top_line_ -= PageStep;
+  bottom_line_ -= PageStep;
+  Redraw();
+  return true;
+}
+
+bool DocumentViewer::ShowLastPage() {
+  if (bottom_line_ >= line_count_) return false;
+  top_line_ = line_count_ - PageStep;
+  bottom_line_ = line_count_;
+  Redraw();
+  return true;
+}
+
+bool DocumentViewer::ShowFirstPage() {
+  if (top_line_ <= 1) return false;
+  top_line_ = 1;
+  bottom_line_ = TextRows;
+  Redraw();
+  return true;
 }
 
 // Glyphs only, cut at the text area's right edge: a document line never

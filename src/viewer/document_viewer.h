@@ -50,6 +50,14 @@ class DocumentViewer {
   void DrawViewer(const std::string& name);
   void ShortDisplay();
   void Browse();
+  // The moves of the browse loop; false (and nothing changed) where the
+  // view is already at that end.
+  bool LineDown();
+  bool LineUp();
+  bool PageDown();
+  bool PageUp();
+  bool ShowLastPage();
+  bool ShowFirstPage();
   void WriteLine(int line, int row);
   void Redraw();
   void RestoreScreen();
