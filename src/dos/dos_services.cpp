@@ -64,10 +64,11 @@ void DosServices::RunCommand(std::string_view command) {
   std::string tail;
   tail.reserve(3 + line.size());
   tail.append("/C ").append(line);
-  pc_.dos.Execute(comspec, tail, [&con](std::string_view bytes) {
+  // An interpreter that cannot be started shows nothing; the caller is not told.
+  static_cast<void>(pc_.dos.Execute(comspec, tail, [&con](std::string_view bytes) {
     con.Write(bytes);
     con.Present();
-  });
+  }));
   con.Present();
 }
 
