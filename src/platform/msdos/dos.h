@@ -56,16 +56,16 @@ class Dos {
 
   // Current drive 0 = A:; SetCurrentDrive fails (15) for an unusable drive.
   int CurrentDrive() const { return current_drive_; }
-  int SetCurrentDrive(int drive);
+  [[nodiscard]] int SetCurrentDrive(int drive);
   // Current directory of a drive by DOS number (0 = current, 1 = A:, ...):
   // "C:\WQZ7"; empty for an invalid number.
   std::string CurrentDirectory(int dos_drive_number = 0) const;
   const std::vector<std::string>& CurrentNames(int drive) const { return cwd_[drive]; }
   // CD: the named directory (on its drive) becomes that drive's current one.
-  int ChangeDirectory(std::string_view path);
+  [[nodiscard]] int ChangeDirectory(std::string_view path);
 
   // The canonical full path of a DOS name. Returns 0 or the DOS error.
-  int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
+  [[nodiscard]] int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
   // File-name expansion: the full path of a name as text (no existence test).
   std::string FullPath(std::string_view name) const;
 
@@ -74,22 +74,22 @@ class Dos {
   std::int64_t DiskFree(int dos_drive_number);
 
   // Files.
-  int Open(std::string_view name, int access_mode, DosFile& file);
-  int Create(std::string_view name, DosFile& file);  // truncates an existing file
-  int Delete(std::string_view name);
-  int MakeDirectory(std::string_view name);
-  int RemoveDirectory(std::string_view name);
+  [[nodiscard]] int Open(std::string_view name, int access_mode, DosFile& file);
+  [[nodiscard]] int Create(std::string_view name, DosFile& file);  // truncates an existing file
+  [[nodiscard]] int Delete(std::string_view name);
+  [[nodiscard]] int MakeDirectory(std::string_view name);
+  [[nodiscard]] int RemoveDirectory(std::string_view name);
   // The entry a path names (file or directory): 0, 2 or 3.
-  int Stat(std::string_view name, DosDirEntry& out);
-  int Stat(const DosPath& path, HostEntry& out);
+  [[nodiscard]] int Stat(std::string_view name, DosDirEntry& out);
+  [[nodiscard]] int Stat(const DosPath& path, HostEntry& out);
   // Entries of a directory matching the last name of `pattern` (wildcards
   // allowed); `dir_style` as PatternForm. The directory is given in `dir`.
-  int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
+  [[nodiscard]] int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
   // Copies one file (host-fast), keeping its modification time. The new
   // content is written beside the target and replaces it only when complete:
   // a copy that fails (101 disk full or write error, 100 read error) leaves
   // the old target as it was and nothing else behind.
-  int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
+  [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
 
   // Environment: lookup by upper-cased name ("" when absent).
   std::string GetEnv(std::string_view name) const;
@@ -108,8 +108,8 @@ class Dos {
   // code (128 + the signal that ended it).
   using OutputSink = std::function<void(std::string_view bytes)>;
   using BreakCheck = std::function<bool()>;
-  int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
-              int* exit_code = nullptr, const BreakCheck& take_break = {});
+  [[nodiscard]] int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
+                            int* exit_code = nullptr, const BreakCheck& take_break = {});
   // Why the last Execute could not start the program (one line), or "".
   const std::string& ExecuteProblem() const { return execute_problem_; }
 
@@ -165,7 +165,7 @@ class DosCopyRun {
 
   // Copies `source_name` of the source directory to `target_name` in the
   // target directory; the answers are those of Dos::CopyFile.
-  int Copy(const std::string& source_name, const std::string& target_name);
+  [[nodiscard]] int Copy(const std::string& source_name, const std::string& target_name);
 
  private:
   struct Side {

@@ -123,6 +123,7 @@ std::vector<std::string> ChildEnvironment(const Environment& environment, int st
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
+  out.reserve(texts.size() + 1);
   for (auto& t : texts) out.push_back(t.data());
   out.push_back(nullptr);
   return out;
