@@ -89,7 +89,9 @@ class Dos {
   // content is written beside the target and replaces it only when complete:
   // a copy that fails (101 disk full or write error, 100 read error) leaves
   // the old target as it was and nothing else behind.
-  [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
+  [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) {
+    return CopyFileOnce(source, target, false);
+  }
 
   // Environment: lookup by upper-cased name ("" when absent).
   std::string GetEnv(std::string_view name) const;

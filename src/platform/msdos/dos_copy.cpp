@@ -95,8 +95,8 @@ int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried
   }
   // The entry itself is replaced, a link to a file included: nothing is
   // ever written through it.
-  const std::string host_name = exists ? SplitHostPath(old.entry_path).second
-                                       : DriveTable::HostNameFor(target.names.back());
+  const std::string host_name =
+      exists ? SplitHostPath(old.entry_path).second : DriveTable::HostNameFor(target.names.back());
   const int dir_fd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
   if (dir_fd < 0) {
     ::close(in);
@@ -246,8 +246,8 @@ int DosCopyRun::CopyByName(const std::string& source_name, const std::string& ta
   }
   // The target directory is reached without links, every time: one swapped
   // in meanwhile leads nowhere.
-  const int dir_fd = target_.relative.empty() ? target_.root_fd
-                                              : OpenBeneath(target_.root_fd, target_.relative, O_PATH | O_DIRECTORY);
+  const int dir_fd =
+      target_.relative.empty() ? target_.root_fd : OpenBeneath(target_.root_fd, target_.relative, O_PATH | O_DIRECTORY);
   if (dir_fd < 0) {
     ::close(in);
     return kTakeTheLongWay;

@@ -27,8 +27,7 @@ bool Dos::SaveState(int fd) const {
   text += ":\n";
   for (int d = 0; d < kDosDrives; ++d)
     if (drives_.Mapped(d)) text += DosPath{d, cwd_[d]}.Text() + "\n";
-  return ::ftruncate(fd, 0) == 0 &&
-         ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+  return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 bool Dos::LoadState(int fd) {
@@ -36,8 +35,7 @@ bool Dos::LoadState(int fd) {
   std::string text;
   char buf[4096];
   ssize_t n;
-  while (text.size() < 65536 &&
-         (n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
+  while (text.size() < 65536 && (n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
     text.append(buf, static_cast<std::size_t>(n));
   std::istringstream in(text);
   std::string line;
