@@ -102,7 +102,8 @@ int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried
     ::close(in);
     return NotReadyOr(target.drive, kDosPathNotFound);
   }
-  const int rc = WriteBeside(dir_fd, host_name, in, st, target.drive, exists ? old.size : -1);
+  const int rc =
+      WriteBeside(dir_fd, host_name, in, st, target.drive, exists ? static_cast<std::int64_t>(old.size) : -1);
   ::close(dir_fd);
   if (rc == kTakeTheLongWay && !retried) {
     // Someone else made the name since the directory was listed.
