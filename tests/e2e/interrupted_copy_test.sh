@@ -122,13 +122,17 @@ esc
 kdv_keys E
 kdv_expect_eq "deep start: exit code" 0 "$(kdv_wait_exit)"
 
+# The program waits half a second before it starts, so that everything it
+# sends to the terminal is recorded: the full screen must never be entered.
 flows_run "$DEEP/A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" KORMELDAVINTE_LPT1="$LPT" \
-  sh -c 'exec "$0" 2>"$1"' "$FLOWS_INSTALLER" "$FLOWS_TMP/deep.err"
+  sh -c 'sleep 0.5; exec "$0" 2>"$1"' "$FLOWS_INSTALLER" "$FLOWS_TMP/deep.err"
+kdv_tmux pipe-pane -o "cat > '$FLOWS_TMP/deep.bytes'"
 kdv_expect_eq "too deep a start: exit code" 1 "$(kdv_wait_exit)"
+grep -q $'\e\\[?1049h' "$FLOWS_TMP/deep.bytes" && kdv_fail "too deep a start: the full screen was entered"
+[ -s "$FLOWS_TMP/deep.bytes" ] || kdv_fail "too deep a start: nothing recorded from the terminal"
 [ "$(wc -l <"$FLOWS_TMP/deep.err")" = 1 ] || kdv_fail "too deep a start: not one line: $(cat "$FLOWS_TMP/deep.err")"
 grep -qF "$DEEP/A" "$FLOWS_TMP/deep.err" || kdv_fail "too deep a start: the directory is not named: $(cat "$FLOWS_TMP/deep.err")"
 grep -qF "66" "$FLOWS_TMP/deep.err" || kdv_fail "too deep a start: the limit is not named: $(cat "$FLOWS_TMP/deep.err")"
-kdv_expect_eq "too deep a start: alternate screen never entered" 0 "$(kdv_tmux display -p '#{alternate_on}')"
 flows_expect_restored "too deep a start"
 
 # ---- Installed under a prefix longer than a DOS path ----

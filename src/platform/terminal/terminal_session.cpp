@@ -124,6 +124,12 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     Fail(program_name, "TERM nennt kein bildschirmfähiges Terminal.");
     return 1;
   }
+  // The emulated DOS first: a start it refuses (a drive setting, a start
+  // directory deeper than DOS allows) ends here, before the screen is taken.
+  if (const std::string problem = Pc::StartProblem(base); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
   // Only the character set comes from the environment: number formatting
   // and the like must not change with the user's language.
   std::setlocale(LC_CTYPE, "");
