@@ -136,6 +136,11 @@ int Dos::WriteBeside(int dir_fd, const std::string& host_name, int in, const str
     ::close(in);
     return NotReadyOr(target_drive, kDosAccessDenied);
   }
+  // A file that is replaced keeps its permissions, as it did when written over.
+  struct stat was;
+  if (replaced_size >= 0 && ::fstatat(dir_fd, host_name.c_str(), &was, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(was.st_mode))
+    ::fchmod(out, was.st_mode & 07777);
   int rc = FillCopy(in, st, out, target_drive);
   if (rc == kDosOk) {
     // A new name must still be free (someone else may have made it since

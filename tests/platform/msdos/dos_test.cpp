@@ -360,10 +360,15 @@ TEST(DosCopy, ReplacesTheTargetOnlyWhenComplete) {
     EXPECT_EQ(std::filesystem::directory_iterator(f.c.path())->path().filename(), "NEU.BIN") << run;
     EXPECT_EQ(f.dos.DiskFree(3), 600) << run;
   }
-  // What fits replaces the old file, and the free space follows.
+  // What fits replaces the old file, with the old file's permissions, and
+  // the free space follows.
+  ASSERT_EQ(chmod(old.c_str(), 0640), 0);
   ASSERT_EQ(f.dos.CopyFile(DosPath{0, {"KLEIN.BIN"}}, DosPath{2, {"NEU.BIN"}}), 0);
   EXPECT_EQ(ReadFile(old), std::string(300, 'k'));
   EXPECT_EQ(f.dos.DiskFree(3), 700);
+  struct stat st;
+  ASSERT_EQ(stat(old.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 
   const std::string outside = f.outside.Write("fremd.txt", "fremd");
   ASSERT_EQ(link(outside.c_str(), (f.c / "LINK.BIN").c_str()), 0);
