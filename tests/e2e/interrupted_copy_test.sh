@@ -21,8 +21,15 @@ STATE_TMP="$FLOWS_TMP/tmp"
 mkdir -p "$STATE_TMP"
 
 # A distribution with a file so large that copying it takes seconds; sparse,
-# so that only what is copied takes room.
+# so that only what is copied takes room. A file system that clones files
+# (copy on write) copies it at once, and there is nothing to interrupt.
 truncate -s 6G "$A/ZZBIG.BIN"
+INTERRUPTS=yes
+if cp --reflink=always "$A/QZ7.DOC" "$FLOWS_TMP/clone-probe" 2>/dev/null; then
+  INTERRUPTS=no
+  echo "interrupted_copy: interrupted copies skipped (the file system clones files; nothing to interrupt)"
+fi
+rm -f "$FLOWS_TMP/clone-probe"
 
 install_keys() {
   kdv_keys P; sleep 0.2; kdv_keys Enter
@@ -60,7 +67,7 @@ expect_clean() {
 esc() { sleep 0.3; kdv_keys Escape; sleep 0.15; }
 
 # ---- Ctrl+C while the large file is copied ----
-for comspec in "$REAL_COMMAND" "$WRAPPER"; do
+[ "$INTERRUPTS" = yes ] && for comspec in "$REAL_COMMAND" "$WRAPPER"; do
   rm -rf "$C"/* "$LOG"
   flows_start COMSPEC="$comspec" TMPDIR="$STATE_TMP"
   install_keys
@@ -79,10 +86,10 @@ for comspec in "$REAL_COMMAND" "$WRAPPER"; do
   kdv_expect_eq "Ctrl+C ($comspec): exit code after Ende" 0 "$(kdv_wait_exit)"
   flows_expect_restored "Ctrl+C ($comspec)"
 done
-kdv_expect_eq "commands through the wrapper" "/C A:" "$(tail -n 1 "$LOG")"
+[ "$INTERRUPTS" = yes ] && kdv_expect_eq "commands through the wrapper" "/C A:" "$(tail -n 1 "$LOG")"
 
 # ---- SIGTERM and SIGHUP while the large file is copied ----
-for comspec in "$REAL_COMMAND" "$WRAPPER"; do
+[ "$INTERRUPTS" = yes ] && for comspec in "$REAL_COMMAND" "$WRAPPER"; do
   for sig in TERM:143 HUP:129; do
     what="SIG${sig%%:*} ($comspec)"
     rm -rf "$C"/*

@@ -1,6 +1,9 @@
 // The real kormeldavinte-command binary on temporary drives.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +199,16 @@ bool HoldsTemporary(const std::string& dir) {
 // read error, not a full disk; the partial target goes, the old one stays.
 // Stopped by a signal, the interpreter removes its partial file as well.
 TEST(Interpreter, CopyStoppedPartWayLeavesNothingHalfWritten) {
+  {
+    // A file system that clones files copies at once: nothing to interrupt.
+    TempDir probe;
+    const int from = open(probe.Write("a", "x").c_str(), O_RDONLY);
+    const int to = open((probe / "b").c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool clones = ioctl(to, FICLONE, from) == 0;
+    close(from);
+    close(to);
+    if (clones) GTEST_SKIP() << "the file system clones files; a copy cannot be caught part-way";
+  }
   for (const bool signal : {false, true}) {
     Shell s;
     const std::string big = s.a.Write("BIG.BIN", "");
