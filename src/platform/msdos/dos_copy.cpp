@@ -64,8 +64,9 @@ int CopyBytes(int in, int out, std::uint64_t length) {
 // A name for the new content beside the target: hidden from DOS (a leading
 // dot), unique to this process.
 std::string TemporaryName() {
+  static const std::string prefix = ".kdv-" + std::to_string(::getpid()) + "-";
   static unsigned counter = 0;
-  return ".kdv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+  return prefix + std::to_string(++counter) + ".tmp";
 }
 
 }  // namespace
