@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The installation's COPY stopped part-way, on the real binaries in tmux:
 # Ctrl+C typed while a large distribution is copied stops the copy within a
-# second and fails the installation; SIGTERM and SIGHUP end the program after
-# its command, with and without a logging wrapper as COMSPEC. Nothing
-# half-written stays on the target drive, no process of the run is left and
-# no state file either. Also: a TMPDIR that names nothing, a start directory
-# at DOS's depth limit and one beyond it, and an installed copy under a long
-# prefix.
+# second and fails the installation; SIGTERM, SIGHUP and a closed terminal
+# end the program after its command, with and without a logging wrapper as
+# COMSPEC. Nothing half-written stays on the target drive, no process of the
+# run is left and no state file either. Also: a TMPDIR that names nothing, a
+# start directory at DOS's depth limit and one beyond it, an installed copy
+# under a long prefix, and an interpreter that cannot be started.
 source "$(dirname "$0")/flows_lib.sh"
 flows_init interrupted
 flows_drives
@@ -102,6 +102,19 @@ done
     flows_expect_restored "$what"
   done
 done
+
+# ---- The terminal closed while the large file is copied ----
+if [ "$INTERRUPTS" = yes ]; then
+  rm -rf "$C"/*
+  flows_start COMSPEC="$WRAPPER" TMPDIR="$STATE_TMP"
+  install_keys
+  wait_big_copy "terminal closed"
+  installer=$(kdv_pid)
+  kdv_tmux kill-server
+  for i in $(seq 1 100); do kill -0 "$installer" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$installer" 2>/dev/null && kdv_fail "terminal closed: the installer still runs"
+  expect_clean "terminal closed"
+fi
 rm -f "$A/ZZBIG.BIN"
 
 # ---- A TMPDIR that names nothing changes nothing ----
