@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/msdos/dos_path.h"
+
 namespace kdv {
 
 std::int32_t DosServices::FreeKilobytes(char drive) {
-  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+  drive = DosUpper(drive);
   int number = 0;
   if (drive >= 'A' && drive <= 'Z')
     number = drive - 'A' + 1;
