@@ -67,6 +67,14 @@ bool IsPrinter(DosDevice d) { return d == DosDevice::kPrn || d == DosDevice::kLp
 
 }  // namespace
 
+// A device is there only where its directory is: 0, or the DOS error.
+int CommandInterpreter::DeviceDirectory(const DosPath& device) {
+  DosPath dir = device;
+  dir.names.pop_back();
+  HostEntry e;
+  return dos_.Stat(dir, e) == kDosOk && e.is_dir ? kDosOk : kDosPathNotFound;
+}
+
 std::string ApplyTargetPattern(std::string_view source_name, std::string_view target_pattern) {
   const std::string src = PatternForm(source_name);
   const std::string pat = PatternForm(target_pattern);
@@ -340,6 +348,7 @@ int CommandInterpreter::Copy(std::string_view rest) {
       return FailFor(rc);
     }
     if (const DosDevice d = DeviceAt(path); d != DosDevice::kNone && !HasWildcards(path.names.back())) {
+      if (const int rc = DeviceDirectory(path); rc != kDosOk) return FailFor(rc);
       if (name.mode == 'B') return Fail(Message::BinaryFromDevice);
       pieces.push_back({path, d, name.mode, true});
       continue;
@@ -369,6 +378,8 @@ int CommandInterpreter::Copy(std::string_view rest) {
   DosPath target;
   if (const int rc = dos_.Canonicalize(target_text, target, true); rc != kDosOk) return Fail(Message::InvalidName);
   const bool to_device = DeviceAt(target) != DosDevice::kNone && !HasWildcards(target.names.back());
+  if (to_device)
+    if (const int rc = DeviceDirectory(target); rc != kDosOk) return FailFor(rc);
   HostEntry t;
   const int target_state = to_device ? kDosOk : dos_.Stat(target, t);
   const bool into_directory = !to_device && target_state == kDosOk && t.is_dir;
@@ -551,6 +562,7 @@ int CommandInterpreter::Type(std::string_view rest) {
   DosPath path;
   if (const int rc = dos_.Canonicalize(args[0], path); rc != kDosOk) return FailFor(rc);
   if (const DosDevice d = DeviceAt(path); d != DosDevice::kNone) {
+    if (const int rc = DeviceDirectory(path); rc != kDosOk) return FailFor(rc);
     if (d == DosDevice::kCon) Write(ReadConsole());
     return d == DosDevice::kCon || d == DosDevice::kNul ? 0 : Fail(Message::DeviceNotReady);
   }

@@ -68,6 +68,7 @@ class CommandInterpreter {
   // J (true) or N (false) to "delete every file?"; end of input is N.
   bool ConfirmDeleteAll();
   PrinterPort& Printer();
+  int DeviceDirectory(const DosPath& device);
 
   int Fail(Message m);
   int FailFor(int dos_error);
