@@ -290,17 +290,14 @@ std::string CommandInterpreter::ReadConsole() {
 int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
   char mode = 0;
   bool joined = false;
-  CopyName* last = nullptr;
   std::string name;
   auto add = [&]() {
     if (name.empty()) return 0;
     if (!line.sources.empty() && !joined) {
       if (line.target) return Fail(Message::TooManyParameters);
       line.target = CopyName{name, mode};
-      last = &*line.target;
     } else {
       line.sources.push_back({name, mode});
-      last = &line.sources.back();
     }
     joined = false;
     name.clear();
@@ -322,7 +319,10 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
       const char s = DosUpper(rest[++i]);
       if (s == 'A' || s == 'B') {
         mode = s;
-        if (last != nullptr) last->mode = s;
+        if (line.target)
+          line.target->mode = s;
+        else if (!line.sources.empty())
+          line.sources.back().mode = s;
       } else if (s != 'V') {  // the host checks every write; /V needs nothing more
         Line(std::string(Text(Message::InvalidSwitch)) + "/" + rest[i]);
         return 1;

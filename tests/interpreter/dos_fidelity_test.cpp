@@ -165,8 +165,9 @@ TEST(DosFidelity, CopyCombinesAndAppends) {
       {"COPY A.TXT + B.TXT C.OUT", 0, "1 Datei(en) kopiert", {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY /B Z.BIN+Y.BIN C.OUT", 0, "", {{"C.OUT", "zz\x1azzyy\x1ayy"}}},
       {"COPY Z.BIN/B+Y.BIN C.OUT", 0, "", {{"C.OUT", "zz\x1azzyy\x1ayy"}}},
-      {"COPY A.TXT+B.TXT S", 0, "", {{"S/A.TXT", "aaa\r\nbbb\r\n\x1a"}}},
-      {"COPY A.TXT+FEHLT.TXT+B.TXT C.OUT", 0, "", {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},  // a missing one is left out
+      {"COPY A.TXT+B.TXT S", 0, "", {{"S/A.TXT", "aaa\r\nbbb\r\n\x1a"}}},  // DOSBox: "Copy failure"
+      // A missing one is left out; DOSBox stops there (C.OUT = aaa).
+      {"COPY A.TXT+FEHLT.TXT+B.TXT C.OUT", 0, "", {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY FEHLT.TXT+FEHLT2.TXT C.OUT", 1, "Datei nicht gefunden", {}},
       {"COPY A.TXT+B.TXT", 0, "1 Datei(en) kopiert", {{"A.TXT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY A.TXT+B.TXT A.TXT", 0, "", {{"A.TXT", "aaa\r\nbbb\r\n\x1a"}}},  // DOSBox: A = bbb
@@ -177,6 +178,7 @@ TEST(DosFidelity, CopyCombinesAndAppends) {
       {"COPY *.TXT ALLE.TXT", 0, "C:\\W\\A.TXT\r\nC:\\W\\B.TXT\r\n        1 Datei(en) kopiert",
        {{"ALLE.TXT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY *.BIN S\\ALLE", 0, "", {{"S/ALLE", "yyzz\x1a"}}},
+      // DOSBox ignores /A and refuses /V.
       {"COPY /A Z.BIN Z2.BIN", 0, "", {{"Z2.BIN", "zz\x1a"}}},        // one file as text
       {"COPY Z.BIN Z2.BIN /A", 0, "", {{"Z2.BIN", "zz\x1azz\x1a"}}},  // /A for the target only
       {"COPY Z.BIN Z2.BIN", 0, "", {{"Z2.BIN", "zz\x1azz"}}},   // one file as it is
@@ -218,7 +220,7 @@ TEST(DosFidelity, RenameByPosition) {
       {"RENAME a.txt c.txt", 0, "", kStart, With(kStart, {{"A.TXT", ""}, {"C.TXT", "aaa\r\n"}})},
       {"REN A.TXT B.TXT", 1, "Doppelter Dateiname oder Datei nicht gefunden", kStart, kStart},
       {"REN FEHLT.TXT C.TXT", 1, "Doppelter Dateiname oder Datei nicht gefunden", kStart, kStart},
-      {"REN S T", 1, "Doppelter Dateiname", kStart, kStart},  // files only
+      {"REN S T", 1, "Doppelter Dateiname", kStart, kStart},  // files only; DOSBox renames the directory
       {"REN *.TXT *.BAK", 0, "", kStart,
        With(kStart, {{"A.TXT", ""}, {"B.TXT", ""}, {"A.BAK", "aaa\r\n"}, {"B.BAK", "bbb\r\n"}})},
       {"REN A.* B.*", 0, "", many,
