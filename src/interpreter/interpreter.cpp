@@ -334,13 +334,10 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
   return 0;
 }
 
-int CommandInterpreter::Copy(std::string_view rest) {
-  CopyLine line;
-  if (ParseCopy(rest, line) != 0) return 1;
-  // The sources, each expanded: a device, the files a pattern or a directory
-  // holds, or one file. A missing '+' source is left out, as DOS does.
-  std::vector<CopyPiece> pieces;
-  bool wildcards = false;
+// The sources, each expanded: a device, the files a pattern or a directory
+// holds, or one file. A missing '+' source is left out, as DOS does. 0, or 1
+// with the error reported.
+int CommandInterpreter::ExpandSources(const CopyLine& line, std::vector<CopyPiece>& pieces, bool& wildcards) {
   for (const CopyName& name : line.sources) {
     DosPath path;
     if (const int rc = dos_.Canonicalize(name.text, path, true); rc != kDosOk) {
@@ -367,6 +364,15 @@ int CommandInterpreter::Copy(std::string_view rest) {
     for (const auto& e : found)
       if (!e.is_dir) pieces.push_back({Child(dir, e.name), DosDevice::kNone, name.mode, false});
   }
+  return 0;
+}
+
+int CommandInterpreter::Copy(std::string_view rest) {
+  CopyLine line;
+  if (ParseCopy(rest, line) != 0) return 1;
+  std::vector<CopyPiece> pieces;
+  bool wildcards = false;
+  if (ExpandSources(line, pieces, wildcards) != 0) return 1;
 
   // The target: a device, a directory, a pattern or one file; `COPY A+B`
   // appends to A.

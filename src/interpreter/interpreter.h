@@ -58,6 +58,7 @@ class CommandInterpreter {
 
   // COPY's steps.
   int ParseCopy(std::string_view rest, CopyLine& line);
+  int ExpandSources(const CopyLine& line, std::vector<CopyPiece>& pieces, bool& wildcards);
   int CopyEach(const std::vector<CopyPiece>& pieces, const DosPath& target, bool into_directory, bool to_pattern,
                bool target_ascii, int& copied);
   int Combine(const std::vector<CopyPiece>& pieces, const DosPath& target, bool target_ascii, bool show_names,

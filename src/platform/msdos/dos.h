@@ -133,6 +133,7 @@ class Dos {
   DriveTable drives_;
   Environment environment_;
   int current_drive_ = 2;
+  unsigned replacements_made_ = 0;  // numbers the temporary names of DosReplacement
   std::vector<std::string> cwd_[kDosDrives];
 };
 

@@ -225,9 +225,9 @@ int DosReplacement::Begin(const DosPath& target) {
   if (drives.Lookup(target.drive, dir, target.names.back(), old) == kDosOk && (old.is_dir || old.read_only))
     return kDosAccessDenied;
   // A hidden name: no DOS listing shows it while it is being written.
-  static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = Join(dir, ".kdv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    const std::string temp =
+        Join(dir, ".kdv-" + std::to_string(::getpid()) + "-" + std::to_string(++dos_.replacements_made_));
     const int fd = OpenWithoutLinks(temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return dos_.NotReadyOr(target.drive, kDosAccessDenied);
