@@ -203,7 +203,7 @@ int Dos::Rename(const DosPath& from, const DosPath& to) {
   const int from_fd = OpenWithoutLinks(from_dir, O_PATH | O_DIRECTORY);
   const int to_fd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
   int rc = -1;
-  if (from_fd >= 0 && to_fd >= 0) rc = ::renameat2(from_fd, from_name.c_str(), to_fd, host_name.c_str(), RENAME_NOREPLACE);
+  if (from_fd >= 0 && to_fd >= 0) rc = RenameEntryNoReplace(from_fd, from_name, to_fd, host_name);
   const int err = errno;
   if (from_fd >= 0) ::close(from_fd);
   if (to_fd >= 0) ::close(to_fd);
@@ -264,7 +264,7 @@ int DosReplacement::Commit() {
   const std::string final_path =
       exists ? old.entry_path : Join(dir_, DriveTable::HostNameFor(target_.names.back()));
   const int rc = exists ? ::rename(temp_.c_str(), final_path.c_str())
-                        : ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE);
+                        : RenameEntryNoReplace(AT_FDCWD, temp_, AT_FDCWD, final_path);
   if (rc != 0) return dos_.NotReadyOr(target_.drive, kDosAccessDenied);
   temp_.clear();
   if (exists) drives.AddUsed(target_.drive, -static_cast<std::int64_t>(old.size));
