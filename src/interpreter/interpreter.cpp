@@ -235,8 +235,17 @@ class CommandInterpreter::CopySink {
  public:
   CopySink(CommandInterpreter& shell, const DosPath& target)
       : shell_(shell), device_(DeviceAt(target)), file_(shell.dos_), target_(target) {}
-  // 0 or the DOS error.
-  int Begin() { return device_ == DosDevice::kNone ? file_.Begin(target_) : kDosOk; }
+  // 0, or the error already reported. Only NUL, CON and the printer take
+  // bytes; no other port is attached.
+  int Begin() {
+    if (device_ == DosDevice::kNone) {
+      if (const int rc = file_.Begin(target_); rc != kDosOk) return shell_.FailFor(rc);
+      return 0;
+    }
+    if (device_ != DosDevice::kNul && device_ != DosDevice::kCon && !IsPrinter(device_))
+      return shell_.Fail(Message::DeviceNotReady);
+    return 0;
+  }
   bool IsDevice() const { return device_ != DosDevice::kNone; }
   // 0, or the error already reported.
   int Write(std::string_view bytes) {
@@ -248,7 +257,6 @@ class CommandInterpreter::CopySink {
       case DosDevice::kNul: return 0;
       case DosDevice::kCon: shell_.Write(bytes); return 0;
       default:
-        if (!IsPrinter(device_)) return shell_.Fail(Message::DeviceNotReady);
         if (const int rc = shell_.Printer().Write(bytes); rc != 0) return shell_.FailForDevice(rc);
         return 0;
     }
@@ -467,7 +475,7 @@ int CommandInterpreter::Combine(const std::vector<CopyPiece>& pieces, const DosP
   CopySink sink(*this, target);
   if (pieces.size() == 1 && pieces[0].path == target && pieces[0].device == DosDevice::kNone)
     return Fail(Message::CopyOntoItself);
-  if (const int rc = sink.Begin(); rc != kDosOk) return FailFor(rc);
+  if (sink.Begin() != 0) return 1;
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const CopyPiece& piece = pieces[i];
