@@ -313,8 +313,13 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
   };
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const char c = rest[i];
-    const bool is_switch = c == '/' && i + 1 < rest.size() && (i + 2 == rest.size() || IsBlank(rest[i + 2]) ||
-                                                             rest[i + 2] == '/' || rest[i + 2] == '+');
+    // A slash and one letter: /A, /B or /V anywhere, any other letter only
+    // where a word starts (inside a name, '/' may also separate directories).
+    const bool one_letter = c == '/' && i + 1 < rest.size() &&
+                            (i + 2 == rest.size() || IsBlank(rest[i + 2]) || rest[i + 2] == '/' || rest[i + 2] == '+');
+    const char letter = one_letter ? DosUpper(rest[i + 1]) : '\0';
+    const bool is_switch =
+        one_letter && (letter == 'A' || letter == 'B' || letter == 'V' || name.empty());
     if (!IsBlank(c) && c != '+' && !is_switch) {
       name += c;
       continue;
@@ -324,7 +329,8 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
       if (line.target) return Fail(Message::TooManyParameters);
       line.plus = joined = true;
     } else if (is_switch) {
-      const char s = DosUpper(rest[++i]);
+      const char s = letter;
+      ++i;
       if (s == 'A' || s == 'B') {
         mode = s;
         if (line.target)

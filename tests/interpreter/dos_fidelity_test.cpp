@@ -184,6 +184,7 @@ TEST(DosFidelity, CopyCombinesAndAppends) {
       {"COPY Z.BIN Z2.BIN", 0, "", {{"Z2.BIN", "zz\x1azz"}}},   // one file as it is
       {"COPY /V A.TXT V.TXT", 0, "1 Datei(en) kopiert", {{"V.TXT", "aaa\r\n"}}},
       {"COPY A.TXT V.TXT /Q", 1, "Ungültiger Schalter - /Q", {}},
+      {"COPY C:/W/A.TXT/A+B.TXT C:/W/S/C.OUT/B", 0, "", {{"S/C.OUT", "aaa\r\nbbb\r\n"}}},  // '/' inside names
       // B+A into A: A's old content is not taken in again (MS-DOS has lost it
       // by then); DOSBox makes bbb twice.
       {"COPY B.TXT+A.TXT A.TXT", 0, "", {{"A.TXT", "bbb\r\n\x1a"}}},
