@@ -96,6 +96,7 @@ TEST(DosFidelity, DevicesAreNeverHostFiles) {
       {"COPY A.TXT CLOCK$.TXT", 1, "Gerät nicht bereit", {}},
       {"COPY A.TXT COM3", 1, "Gerät nicht bereit", {}},
       {"COPY A.TXT LPT2.DAT", 1, "Gerät nicht bereit", {}},
+      {"MD NUL", 1, "Verzeichnis kann nicht angelegt werden", {}},
       {"MD CON.X", 1, "Verzeichnis kann nicht angelegt werden", {}},
       {"MD LPT1", 1, "Verzeichnis kann nicht angelegt werden", {}},
       {"MD S\\AUX", 1, "Verzeichnis kann nicht angelegt werden", {}},
