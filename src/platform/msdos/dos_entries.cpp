@@ -276,7 +276,7 @@ void DosReplacement::Discard() {
   if (temp_.empty()) return;
   struct stat st;
   const bool sized = file_.IsOpen() ? ::fstat(file_.fd(), &st) == 0 : ::lstat(temp_.c_str(), &st) == 0;
-  file_.Close();
+  static_cast<void>(file_.Close());  // the temporary file goes anyway
   if (RemoveEntry(temp_, 0) == 0 && sized) dos_.drives_.AddUsed(target_.drive, -static_cast<std::int64_t>(st.st_size));
   temp_.clear();
 }
