@@ -61,21 +61,18 @@ int CopyBytes(int in, int out, std::uint64_t length) {
   return kDosOk;
 }
 
-// A name for the new content beside the target: hidden from DOS (a leading
-// dot), unique to this process.
-std::string TemporaryName() {
-  static const std::string prefix = ".kdv-" + std::to_string(::getpid()) + "-";
-  static unsigned counter = 0;
-  return prefix + std::to_string(++counter) + ".tmp";
-}
-
 }  // namespace
+
+std::string Dos::TemporaryName() {
+  return ".kdv-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_made_) + ".tmp";
+}
 
 int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
   HostEntry src;
   if (const int rc = Stat(source, src); rc != kDosOk) return rc;
   if (src.is_dir) return kDosAccessDenied;
   if (target.names.empty()) return kDosAccessDenied;
+  if (const int rc = RefuseDevice(target); rc != kDosOk) return rc;
   std::string dir;
   if (const int rc = ResolveParent(target, dir); rc != kDosOk) return rc;
   HostEntry old;

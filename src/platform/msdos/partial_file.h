@@ -8,7 +8,8 @@ namespace kdv {
 
 class PartialFile {
  public:
-  // `name` (relative to the open directory `dir_fd`) is being written.
+  // `name` (relative to the open directory `dir_fd`, or a full path with
+  // AT_FDCWD) is being written.
   static void Begin(int dir_fd, const char* name);
   // It is complete (renamed into place) or already removed.
   static void End();
