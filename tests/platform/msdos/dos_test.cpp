@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/msdos/partial_file.h"
 #include "support/temp_dir.h"
 
 namespace kdv {
@@ -453,6 +454,32 @@ TEST(DosFiles, ReplacementTakesThePlaceOnlyWhenComplete) {
   f.c.Mkdir("SUB");
   EXPECT_EQ(dir.Begin(DosPath{2, {"SUB"}}), kDosAccessDenied);
   EXPECT_EQ(dir.Begin(DosPath{2, {"FEHLT", "X"}}), kDosPathNotFound);
+}
+
+// What a signal handler removes: the temporary file of the replacement being
+// written, and nothing once it took its place.
+TEST(DosFiles, ASignalRemovesTheReplacementBeingWritten) {
+  DosFixture f;
+  const std::string old = f.c.Write("ALT.TXT", "alt");
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(f.c.path()))
+      n += e.path().filename().string().rfind(".kdv-", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  DosReplacement r(f.dos);
+  ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+  EXPECT_EQ(r.Write("halb"), 0);
+  EXPECT_EQ(temporaries(), 1);
+  PartialFile::RemoveNow();  // as the interpreter's handlers do
+  EXPECT_EQ(temporaries(), 0);
+  EXPECT_EQ(ReadFile(old), "alt");
+  DosReplacement done(f.dos);
+  ASSERT_EQ(done.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+  EXPECT_EQ(done.Write("neu"), 0);
+  EXPECT_EQ(done.Commit(), 0);
+  PartialFile::RemoveNow();
+  EXPECT_EQ(ReadFile(old), "neu");
 }
 
 TEST(DosFiles, RenameKeepsToItsDirectoryAndFreeNames) {
