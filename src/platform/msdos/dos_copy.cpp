@@ -64,7 +64,10 @@ int CopyBytes(int in, int out, std::uint64_t length) {
 }  // namespace
 
 std::string Dos::TemporaryName() {
-  return ".kdv-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_made_) + ".tmp";
+  // The process number once: a name taken anyway (a forked copy of this
+  // process) is only a retry for the exclusive create.
+  static const std::string prefix = ".kdv-" + std::to_string(::getpid()) + "-";
+  return prefix + std::to_string(++temporaries_made_) + ".tmp";
 }
 
 int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
