@@ -36,7 +36,7 @@ pictures: build
 	@bash scripts/pictures.sh
 
 install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
 package: build
 	@cd build && cpack -G DEB
