@@ -19,19 +19,20 @@ run() {
 }
 one_line() { [ "$(wc -l <"$T/err")" -eq 1 ] || kdv_fail "$1: expected one line on stderr, got: $err"; }
 
+refusal() { echo "$1: unbekannte Option \"--bogus\"; Aufruf siehe \"$1 --help\"."; }
 # program | argument | exit code | start of stdout (empty: none) | text on the one stderr line
 cases=(
   "$INSTALL|-h|0|Aufruf: kormeldavinte-install|"
   "$INSTALL|--help|0|Aufruf: kormeldavinte-install|"
   "$INSTALL|-V|0|kormeldavinte-install 1.0.0|"
   "$INSTALL|--version|0|kormeldavinte-install 1.0.0|"
-  "$INSTALL|--bogus|2||kormeldavinte-install: unbekannte Option \"--bogus\"; Aufruf siehe \"kormeldavinte-install --help\"."
+  "$INSTALL|--bogus|2||$(refusal kormeldavinte-install)"
   "$INSTALL|-x|2||unbekannte Option \"-x\""
   "$INSTALL|datei|2||unerwartetes Argument \"datei\""
   "$COMMAND|--help|0|Aufruf: kormeldavinte-command|"
   "$COMMAND|/?|0|Aufruf: kormeldavinte-command|"
   "$COMMAND|--version|0|kormeldavinte-command 1.0.0|"
-  "$COMMAND|--bogus|2||kormeldavinte-command: unbekannte Option \"--bogus\"; Aufruf siehe \"kormeldavinte-command --help\"."
+  "$COMMAND|--bogus|2||$(refusal kormeldavinte-command)"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r bin arg code want_out want_err <<<"$c"

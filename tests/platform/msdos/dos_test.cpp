@@ -94,14 +94,14 @@ TEST(DosStart, RefusesDrivesThatCannotWork) {
   for (const Case& c : cases) {
     Dos dos;
     const std::string problem = dos.Start(c.env, start.path());
-    for (const std::string& part : c.said) EXPECT_NE(problem.find(part), std::string::npos) << c.what << ": " << problem;
+    for (const std::string& part : c.said)
+      EXPECT_NE(problem.find(part), std::string::npos) << c.what << ": " << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << c.what;
   }
   // A child that gets the state handed over finds a vanished drive not ready.
   Dos child;
-  ASSERT_EQ(child.Start({{"KORMELDAVINTE_DRIVE_A", start.path()}, {"KORMELDAVINTE_DRIVE_C", tmp / "fehlt"}}, start.path(),
-                        true),
-            "");
+  const Environment handed_over = {{"KORMELDAVINTE_DRIVE_A", start.path()}, {"KORMELDAVINTE_DRIVE_C", tmp / "fehlt"}};
+  ASSERT_EQ(child.Start(handed_over, start.path(), true), "");
   EXPECT_TRUE(child.drives().Mapped(2));
   EXPECT_FALSE(child.drives().Ready(2));
 }
