@@ -28,8 +28,8 @@ fi
 # Only the two programs and the sample distribution, with only what running
 # needs (no test framework, no tmux).
 bash "$root/scripts/ensure-deps.sh" run || exit 1
-cmake --preset default >/dev/null || exit 1
-cmake --build --preset default -j "${JOBS:-$(nproc)}" --target kormeldavinte-install kormeldavinte-command kdv_dist ||
+(cd "$root" && cmake --preset default >/dev/null &&
+  cmake --build --preset default -j "${JOBS:-$(nproc)}" --target kormeldavinte-install kormeldavinte-command kdv_dist) ||
   exit 1
 
 sandbox="$build/demo"
