@@ -85,10 +85,12 @@ TEST(DosStart, RefusesDrivesThatCannotWork) {
       {"missing drive directory",
        {{"KORMELDAVINTE_DRIVE_C", tmp / "fehlt"}},
        {"KORMELDAVINTE_DRIVE_C=" + tmp / "fehlt", "nicht gefunden"}},
-      {"drive naming a file", {{"KORMELDAVINTE_DRIVE_D", file}, {"HOME", tmp.path()}},
+      {"drive naming a file",
+       {{"KORMELDAVINTE_DRIVE_D", file}, {"HOME", tmp.path()}},
        {"KORMELDAVINTE_DRIVE_D=" + file, "kein Verzeichnis"}},
       {"no HOME, no XDG_DATA_HOME", {}, {"C:", "HOME", "KORMELDAVINTE_DRIVE_C"}},
-      {"XDG_DATA_HOME naming a file", {{"XDG_DATA_HOME", file}, {"HOME", tmp.path()}},
+      {"XDG_DATA_HOME naming a file",
+       {{"XDG_DATA_HOME", file}, {"HOME", tmp.path()}},
        {"C:", file + "/kormeldavinte/C", "KORMELDAVINTE_DRIVE_C"}},
   };
   for (const Case& c : cases) {
