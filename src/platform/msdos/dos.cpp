@@ -55,7 +55,7 @@ std::string DefaultDriveC(const std::string& xdg_data_home, const std::string& h
     problem = "Laufwerk C: hat kein Verzeichnis: HOME ist nicht gesetzt; bitte KORMELDAVINTE_DRIVE_C setzen.";
     return {};
   }
-  const std::string c = base + "/kormeldavinte/C";
+  std::string c = base + "/kormeldavinte/C";
   std::error_code ec;
   std::filesystem::create_directories(c, ec);
   if (!std::filesystem::is_directory(c))
