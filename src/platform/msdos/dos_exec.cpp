@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +175,8 @@ int WaitForChild(pid_t pid) {
   while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
   ::kill(-pid, SIGTERM);
+  while (::waitpid(-pid, nullptr, WNOHANG) > 0) {  // members that came to this program already gone
+  }
   if (r != pid) return 128 + SIGTERM;  // a signal handler of this program ended and reaped it
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -192,6 +195,10 @@ int Dos::Execute(const std::string& program, const std::string& tail_text, const
                        " liegt nicht neben dem Programm.";
     return kDosFileNotFound;
   }
+  // The group's members that lose their parent (a wrapper that ended) come
+  // to this program, so that it can wait for them and reap them.
+  static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  static_cast<void>(subreaper);
   Fd state{CreateStateFile()};
   if (state.fd < 0 || !SaveState(state.fd)) return StartFailed("Der DOS-Zustand kann nicht übergeben werden: ");
   const int pid = StartChild(program, tail, state.fd, output, take_break);

@@ -127,7 +127,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   // The emulated DOS first: a start it refuses (a drive setting, a start
   // directory deeper than DOS allows) ends here, before the screen is taken.
   if (const std::string problem = Pc::StartProblem(base); !problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    Fail(program_name, problem);
     return 1;
   }
   // Only the character set comes from the environment: number formatting
@@ -176,7 +176,13 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   // frame to show, only the reason.
   std::optional<Pc> pc;
   try {
-    pc.emplace(display, keys, speaker, clock, config);
+    try {
+      pc.emplace(display, keys, speaker, clock, config);
+    } catch (ProgramExit& e) {
+      // A start-up message names the program, as the terminal checks above do.
+      e.report = std::string(program_name) + ": " + e.report;
+      throw;
+    }
     program(*pc);
   } catch (const ProgramExit& e) {
     code = e.code;

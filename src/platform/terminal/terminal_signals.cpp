@@ -81,6 +81,10 @@ struct RunningChild {
         const pid_t r = waitpid(pid, nullptr, WNOHANG);
         reaped = r == pid || (r < 0 && errno == ECHILD);
       }
+      // Members left without their parent come to this program (it is their
+      // subreaper) and are reaped here, so that none lingers as a zombie.
+      while (waitpid(-pid, nullptr, WNOHANG) > 0) {
+      }
       if (reaped && kill(-pid, 0) != 0) return true;
       if (waited >= ms) return false;
       poll(nullptr, 0, 10);

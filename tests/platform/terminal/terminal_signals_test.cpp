@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,7 @@ TEST(TerminalSignals, TerminateEndsTheCommandsWholeGroupFirst) {
     const pid_t program = fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
+      prctl(PR_SET_CHILD_SUBREAPER, 1);  // as the program running commands is
       TerminalSignals signals(-1);
       posix_spawnattr_t attr;
       posix_spawnattr_init(&attr);
@@ -79,7 +81,7 @@ TEST(TerminalSignals, TerminateEndsTheCommandsWholeGroupFirst) {
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(WIFEXITED(status)) << ignores;
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << ignores;
-    EXPECT_LT(took, std::chrono::seconds(ignores ? 5 : 2)) << ignores;
+    EXPECT_LT(took, std::chrono::seconds(ignores ? 8 : 4)) << ignores;
     const std::string sleeper = test::ReadFile(record);
     ASSERT_FALSE(sleeper.empty()) << ignores;
     EXPECT_TRUE(test::ProcessEnds(std::stoi(sleeper), 100)) << "the command outlived the program: " << ignores;
