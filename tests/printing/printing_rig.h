@@ -73,7 +73,7 @@ struct PrintingRig {
         windows(pc, screen),
         boxes(screen, keys_in, windows),
         services(pc, last_error),
-        port(printer_target == "*" ? start / "LPT1.OUT" : printer_target),
+        port(printer_target == "*" ? start / "LPT1.OUT" : printer_target, pc.notes),
         printer(pc, screen, boxes, services, port),
         control(pc, services, last_error) {
     windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });

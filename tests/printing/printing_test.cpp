@@ -250,7 +250,7 @@ TEST(PrinterReady, NotReadyPrinterAsksAtColumn6Row19UntilReadyOrNo) {
   {
     Session s("");
     const std::string target = s.rig.start / "AUS/LPT1.OUT";
-    PrinterPort off(target);
+    PrinterPort off(target, s.rig.pc.notes);
     DocumentPrinter printer(s.rig.pc, s.rig.screen, s.rig.boxes, s.rig.services, off);
     s.Start(false);
     std::vector<std::string> corners;

@@ -59,6 +59,12 @@ class Console {
   // Keys, raw: the character, or 0 and then the scan code on the next read.
   bool KeyPressed();
   std::uint8_t ReadKey();
+  // A Ctrl-Break waiting to be read (takes no key); CheckBreak acts on it
+  // as a key read would: the program ends.
+  bool BreakPending() { return keys_.BreakPending(); }
+  void CheckBreak() {
+    if (keys_.BreakPending()) CtrlBreak();
+  }
 
   // Speaker and delay.
   void Sound(unsigned hz);
