@@ -4,7 +4,7 @@
 set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
-for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux; do need "$pkg"; done
+for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux procps; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"

@@ -40,8 +40,8 @@ class KeySource {
   virtual PcKey WaitKey() = 0;
   // True when a key is waiting (does not wait).
   virtual bool KeyAvailable() = 0;
-  // True when the next key WaitKey delivers is a Ctrl-Break (does not wait,
-  // takes no key): lets a long wait outside key reading end at once.
+  // True when a Ctrl-Break waits to be read (does not wait, takes no key):
+  // lets a long wait outside key reading end at once.
   virtual bool BreakPending() { return false; }
 };
 

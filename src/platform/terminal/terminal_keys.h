@@ -30,7 +30,7 @@ class TerminalKeys : public KeySource {
 
   PcKey WaitKey() override;
   bool KeyAvailable() override;
-  bool BreakPending() override { return signals_.BreakPending(); }
+  bool BreakPending() override;
 
  private:
   void Pump();
