@@ -180,7 +180,7 @@ void PrinterPort::EndJob() {
 
 void PrinterPort::Note(const std::string& reason) {
   if (target_.empty()) {
-    notes_.Add(std::string(kPrinterTargetVariable) + " ist nicht gesetzt: kein Drucker angeschlossen");
+    notes_.Add(std::string(kPrinterTargetVariable) + " ist leer oder nicht gesetzt: kein Drucker angeschlossen");
   } else {
     notes_.Add(std::string(kPrinterTargetVariable) + "=" + target_ + ": " + reason);
   }

@@ -61,7 +61,6 @@ class PrinterPort {
   // (bounded; one that does not end is stopped). The next write opens it again.
   void EndJob();
 
-  const std::string& target() const { return target_; }
   bool IsOpen() const { return fd_ >= 0; }
   bool IsCommand() const { return !target_.empty() && target_[0] == '|'; }
   // The exit status of the last command that was closed (128 + signal for a

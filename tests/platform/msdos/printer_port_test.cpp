@@ -98,7 +98,7 @@ TEST_F(PrinterPortTest, NoTargetIsNotReadyOnEveryWrite) {
   EXPECT_EQ(port.Write(" "), kPrinterNotReady);
   EXPECT_EQ(port.Write("x\r\n"), kPrinterNotReady);
   EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(Notes(), "KORMELDAVINTE_LPT1 ist nicht gesetzt: kein Drucker angeschlossen\n");
+  EXPECT_EQ(Notes(), "KORMELDAVINTE_LPT1 ist leer oder nicht gesetzt: kein Drucker angeschlossen\n");
 }
 
 TEST_F(PrinterPortTest, FileIsCreatedAtTheFirstWriteAndAppendedToUnchanged) {
