@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -437,6 +441,35 @@ TEST(PrinterReady, CommandThatCannotStartIsAPrinterThatIsOff) {
   EXPECT_EQ(s.rig.pc.notes.Lines()[0],
             "KORMELDAVINTE_LPT1=|kdv-no-such-command -o raw: keine Daten angenommen; der Befehl endete mit "
             "Exit-Status 127 (sh: 1: kdv-no-such-command: not found)");
+}
+
+TEST(PrintDocument, CtrlBreakDuringAStalledWriteEndsTheProgramAtOnce) {
+  // A spooler that never reads: its pipe fills within the first lines (the
+  // virtual clock makes their half seconds free), then the write waits.
+  test::TempDir spool;
+  Session s("|echo $$ > '" + spool / "pgid" + "'; exec sleep 300");
+  s.Start(false);
+  const auto start = std::chrono::steady_clock::now();
+  s.rig.keys.BreakWhen([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); });
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += std::string(250, 'e') + "\r\n";
+  try {
+    s.Print(content);
+    FAIL() << "printing went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 255) << e.report;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "not the 30 s of a stall";
+  EXPECT_LT(CountLines(s.rig.Printed()), 1000);
+  EXPECT_FALSE(s.rig.port.IsOpen());
+  const int pgid = std::atoi(test::ReadFile(spool / "pgid").c_str());
+  ASSERT_GT(pgid, 0);
+  const bool left_running = kill(-pgid, 0) == 0;
+  if (left_running) kill(-pgid, SIGKILL);
+  EXPECT_FALSE(left_running) << "the spooler was left running";
+  EXPECT_EQ(s.rig.pc.notes.Lines(),
+            std::vector<std::string>{"KORMELDAVINTE_LPT1=|echo $$ > '" + spool / "pgid" +
+                                     "'; exec sleep 300: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt"});
 }
 
 TEST(PrintDocument, PrinterFailingAfterTheReadinessTestIsARunTimeErrorStop) {
