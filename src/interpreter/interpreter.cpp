@@ -254,7 +254,7 @@ int CommandInterpreter::Dir(const Args& args) {
   std::vector<DosDirEntry> shown;
   if (whole && !dir.names.empty()) {
     HostEntry self;
-    dos_.Stat(dir, self);
+    static_cast<void>(dos_.Stat(dir, self));  // only for its time; a failure leaves it 0
     shown.push_back({".", true, false, 0, self.mtime.tv_sec});
     shown.push_back({"..", true, false, 0, self.mtime.tv_sec});
   }

@@ -56,16 +56,16 @@ class Dos {
 
   // Current drive 0 = A:; SetCurrentDrive fails (15) for an unusable drive.
   int CurrentDrive() const { return current_drive_; }
-  int SetCurrentDrive(int drive);
+  [[nodiscard]] int SetCurrentDrive(int drive);
   // Current directory of a drive by DOS number (0 = current, 1 = A:, ...):
   // "C:\WQZ7"; empty for an invalid number.
   std::string CurrentDirectory(int dos_drive_number = 0) const;
   const std::vector<std::string>& CurrentNames(int drive) const { return cwd_[drive]; }
   // CD: the named directory (on its drive) becomes that drive's current one.
-  int ChangeDirectory(std::string_view path);
+  [[nodiscard]] int ChangeDirectory(std::string_view path);
 
   // The canonical full path of a DOS name. Returns 0 or the DOS error.
-  int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
+  [[nodiscard]] int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
   // File-name expansion: the full path of a name as text (no existence test).
   std::string FullPath(std::string_view name) const;
 
@@ -74,20 +74,20 @@ class Dos {
   std::int64_t DiskFree(int dos_drive_number);
 
   // Files.
-  int Open(std::string_view name, int access_mode, DosFile& file);
-  int Create(std::string_view name, DosFile& file);  // truncates an existing file
-  int Delete(std::string_view name);
-  int MakeDirectory(std::string_view name);
-  int RemoveDirectory(std::string_view name);
+  [[nodiscard]] int Open(std::string_view name, int access_mode, DosFile& file);
+  [[nodiscard]] int Create(std::string_view name, DosFile& file);  // truncates an existing file
+  [[nodiscard]] int Delete(std::string_view name);
+  [[nodiscard]] int MakeDirectory(std::string_view name);
+  [[nodiscard]] int RemoveDirectory(std::string_view name);
   // The entry a path names (file or directory): 0, 2 or 3.
-  int Stat(std::string_view name, DosDirEntry& out);
-  int Stat(const DosPath& path, HostEntry& out);
+  [[nodiscard]] int Stat(std::string_view name, DosDirEntry& out);
+  [[nodiscard]] int Stat(const DosPath& path, HostEntry& out);
   // Entries of a directory matching the last name of `pattern` (wildcards
   // allowed); `dir_style` as PatternForm. The directory is given in `dir`.
-  int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
+  [[nodiscard]] int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
   // Copies one file (host-fast), keeping its modification time; a target
   // that would not fit is removed again and the answer is 101.
-  int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
+  [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
 
   // Environment: lookup by upper-cased name ("" when absent).
   std::string GetEnv(std::string_view name) const;
@@ -101,7 +101,7 @@ class Dos {
   // Returns 0, or 2 when the program cannot be started; `exit_code` gets the
   // child's exit code.
   using OutputSink = std::function<void(std::string_view bytes)>;
-  int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
+  [[nodiscard]] int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
               int* exit_code = nullptr);
 
   // The state hand-off: current drive and directories in a small text file.
@@ -144,7 +144,7 @@ class DosCopyRun {
 
   // Copies `source_name` of the source directory to `target_name` in the
   // target directory; the answers are those of Dos::CopyFile.
-  int Copy(const std::string& source_name, const std::string& target_name);
+  [[nodiscard]] int Copy(const std::string& source_name, const std::string& target_name);
 
  private:
   struct Side {

@@ -55,7 +55,7 @@ class PrinterPort {
   // critical-error number; after a failure the target is closed. The first
   // write to a new command also waits (at most `start`) until the command
   // takes the bytes: one that ends before that did not start.
-  int Write(std::string_view bytes);
+  [[nodiscard]] int Write(std::string_view bytes);
 
   // Ends the print job: closes the target and waits for a command to end
   // (bounded; one that does not end is stopped). The next write opens it again.

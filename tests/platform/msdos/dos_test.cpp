@@ -131,14 +131,14 @@ TEST(DosFiles, AccessModesAndReadOnlyRules) {
   EXPECT_EQ(ReadFile(f.a / "rw.txt"), "abcd");
   ASSERT_EQ(f.dos.Open("RW.TXT", kAccessWrite, file), 0);
   EXPECT_EQ(file.Read(buf, 1, got), kDosAccessDenied);
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(f.dos.Open("FEHLT.TXT", kAccessRead, file), kDosFileNotFound);
   EXPECT_EQ(f.dos.Open("FEHLT\\X.TXT", kAccessRead, file), kDosPathNotFound);
   EXPECT_EQ(f.dos.Open("A:\\", kAccessRead, file), kDosAccessDenied);
   // Names created through DOS are upper case on the host.
   ASSERT_EQ(f.dos.Create("neu.txt", file), 0);
   EXPECT_EQ(file.Write("x", 1), 0);
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(ReadFile(f.a / "NEU.TXT"), "x");
   EXPECT_EQ(f.dos.Delete("NEU.TXT"), 0);
   EXPECT_FALSE(Exists(f.a / "NEU.TXT"));
@@ -160,13 +160,13 @@ TEST(DosFiles, AliasesReachTheirHostFiles) {
   char buf[16];
   std::size_t got = 0;
   ASSERT_EQ(f.dos.Open("langer~1.txt", kAccessRead, file), 0);
-  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(file.Read(buf, sizeof buf, got), 0);
   EXPECT_EQ(std::string(buf, got), "lang");
   ASSERT_EQ(f.dos.Open("README~1.TXT", kAccessRead, file), 0);
-  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(file.Read(buf, sizeof buf, got), 0);
   EXPECT_EQ(std::string(buf, got), "klein");
   ASSERT_EQ(f.dos.Open("readme.txt", kAccessRead, file), 0);
-  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(file.Read(buf, sizeof buf, got), 0);
   EXPECT_EQ(std::string(buf, got), "gross");
 }
 
@@ -196,7 +196,7 @@ TEST(DosContainment, NothingOutsideTheDriveIsReachable) {
   EXPECT_TRUE(std::filesystem::is_empty(f.outside / "ziel"));
   // A link that stays inside works like the directory it names.
   ASSERT_EQ(f.dos.Open("REIN\\DA.TXT", kAccessRead, file), 0);
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   // Links out, devices and pipes do not show in a listing.
   std::vector<DosDirEntry> found;
   DosPath dir;
@@ -236,7 +236,7 @@ TEST(DosFreeSpace, SizedDriveLimitsWritesAndCopies) {
   EXPECT_EQ(file.Write(block.data(), block.size()), 0);
   EXPECT_EQ(f.dos.DiskFree(3), 400);
   EXPECT_EQ(file.Write(block.data(), block.size()), kDosWriteFault);  // only 400 fit
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(std::filesystem::file_size(f.c / "A.BIN"), 1000u);
   EXPECT_EQ(f.dos.DiskFree(3), 0);
   EXPECT_EQ(f.dos.Delete("C:\\A.BIN"), 0);
