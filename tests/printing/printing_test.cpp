@@ -486,7 +486,8 @@ TEST(PrintDocument, PrinterFailingAfterTheReadinessTestIsARunTimeErrorStop) {
     EXPECT_EQ(e.report, "Laufzeitfehler 160 (Schreibfehler am Gerät) bei PrintDocument");
   }
   // The second line names the printer and why it failed.
-  EXPECT_EQ(s.rig.pc.notes.Lines(), std::vector<std::string>{"KORMELDAVINTE_LPT1=|head -c 300 >/dev/null: Broken pipe"});
+  EXPECT_EQ(s.rig.pc.notes.Lines(),
+            std::vector<std::string>{"KORMELDAVINTE_LPT1=|head -c 300 >/dev/null: Broken pipe"});
   EXPECT_FALSE(s.rig.port.IsOpen());
   EXPECT_LT(s.rig.clock.NowMs(), kSwitchOnTone + 5000u * 500u);
 }

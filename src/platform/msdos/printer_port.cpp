@@ -36,8 +36,7 @@ constexpr milliseconds kWaitSlice{100};
 int OpenErrorResult(int err) {
   switch (err) {
     case ENOSPC:
-    case EDQUOT:
-      return kPrinterOutOfPaper;
+    case EDQUOT: return kPrinterOutOfPaper;
     case ENOENT:
     case ENOTDIR:
     case EACCES:
@@ -48,16 +47,12 @@ int OpenErrorResult(int err) {
     case ENODEV:
     case ELOOP:
     case ENAMETOOLONG:
-    case EBUSY:
-      return kPrinterNotReady;
-    default:
-      return kPrinterWriteFault;
+    case EBUSY: return kPrinterNotReady;
+    default: return kPrinterWriteFault;
   }
 }
 
-int WriteErrorResult(int err) {
-  return (err == ENOSPC || err == EDQUOT) ? kPrinterOutOfPaper : kPrinterWriteFault;
-}
+int WriteErrorResult(int err) { return (err == ENOSPC || err == EDQUOT) ? kPrinterOutOfPaper : kPrinterWriteFault; }
 
 // "5 s", "0,2 s": a duration as a note names it.
 std::string Seconds(milliseconds d) {

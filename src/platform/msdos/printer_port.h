@@ -87,9 +87,9 @@ class PrinterPort {
   std::function<bool()> break_test_;
   int fd_ = -1;
   int child_ = 0;
-  int stderr_fd_ = -1;         // where the command's standard error goes
-  bool first_write_ = false;   // the channel is a command not yet written to
-  std::string reason_;         // why the last open or write failed
+  int stderr_fd_ = -1;        // where the command's standard error goes
+  bool first_write_ = false;  // the channel is a command not yet written to
+  std::string reason_;        // why the last open or write failed
   int last_status_ = -1;
 };
 

@@ -59,9 +59,7 @@ class PrinterPortTest : public ::testing::Test {
   }
   // A command that writes its process group id to `pgid_file` first, so
   // that the test can see whether anything of it is left.
-  std::string Tracked(const std::string& body) const {
-    return "|echo $$ > '" + Path("pgid") + "'; " + body;
-  }
+  std::string Tracked(const std::string& body) const { return "|echo $$ > '" + Path("pgid") + "'; " + body; }
   int TrackedGroup() const { return std::atoi(Slurp(Path("pgid")).c_str()); }
   // True while a process of the group runs. Zombies do not count: what the
   // command started is reaped by init once the command is gone.
@@ -170,8 +168,8 @@ TEST_F(PrinterPortTest, FullDiskIsOutOfPaper) {
 TEST_F(PrinterPortTest, CommandGetsEachJobAndEndOfFileAtItsEnd) {
   // A spooler stand-in: each run of the command is one job, in a file of
   // its own, complete once the command has ended.
-  const std::string spooler = "|n=$(ls '" + dir_.string() + "' | grep -c '^job'); cat > '" + Path("tmp") +
-                              "'; mv '" + Path("tmp") + "' '" + dir_.string() + "/job'$((n + 1))";
+  const std::string spooler = "|n=$(ls '" + dir_.string() + "' | grep -c '^job'); cat > '" + Path("tmp") + "'; mv '" +
+                              Path("tmp") + "' '" + dir_.string() + "/job'$((n + 1))";
   PrinterPort port(spooler, notes_);
   EXPECT_FALSE(port.IsOpen());
   ASSERT_EQ(port.Write(" "), 0);
@@ -195,12 +193,15 @@ TEST_F(PrinterPortTest, CommandThatCannotStartIsNotReady) {
     std::string note;  // the end of the note
   };
   const Case cases[] = {
-      {"|kdv-no-such-command -o raw", "keine Daten angenommen; der Befehl endete mit Exit-Status 127 (sh: 1: "
-                                      "kdv-no-such-command: not found)"},
-      {"|cat > '" + Path("fehlt/x") + "'", "keine Daten angenommen; der Befehl endete mit Exit-Status 2 (sh: 1: "
-                                            "cannot create " + Path("fehlt/x") + ": Directory nonexistent)"},
-      {"|" + Path(""), "keine Daten angenommen; der Befehl endete mit Exit-Status 126 (sh: 1: " + Path("") +
-                           ": Permission denied)"},
+      {"|kdv-no-such-command -o raw",
+       "keine Daten angenommen; der Befehl endete mit Exit-Status 127 (sh: 1: "
+       "kdv-no-such-command: not found)"},
+      {"|cat > '" + Path("fehlt/x") + "'",
+       "keine Daten angenommen; der Befehl endete mit Exit-Status 2 (sh: 1: "
+       "cannot create " +
+           Path("fehlt/x") + ": Directory nonexistent)"},
+      {"|" + Path(""),
+       "keine Daten angenommen; der Befehl endete mit Exit-Status 126 (sh: 1: " + Path("") + ": Permission denied)"},
   };
   for (const Case& c : cases) {
     notes_ = ExitNotes();
@@ -254,8 +255,7 @@ TEST_F(PrinterPortTest, CommandThatFailsAtTheEndOfTheJobIsNoted) {
   port.EndJob();
   EXPECT_EQ(port.LastCommandStatus(), 4);
   ASSERT_EQ(notes_.Lines().size(), 1u);
-  EXPECT_NE(Notes().find(": der Befehl endete mit Exit-Status 4 (lp: Drucker \"x\" unbekannt)\n"),
-            std::string::npos)
+  EXPECT_NE(Notes().find(": der Befehl endete mit Exit-Status 4 (lp: Drucker \"x\" unbekannt)\n"), std::string::npos)
       << Notes();
 }
 
