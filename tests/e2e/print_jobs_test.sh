@@ -5,9 +5,9 @@
 # jobs, the first one complete before the second document is started; a
 # print file deleted between two jobs loses nothing. A spooler that ignores
 # end-of-file is stopped within the bound and named on standard error after
-# exit; Ctrl+C while the printer stalls, and SIGINT while a job is being
-# handed over, end the program at once with 255 and leave no process behind;
-# a printer command that cannot start is a printer that is off.
+# exit; Ctrl+C while printing and while the printer stalls, and SIGINT while
+# a job is being handed over, end the program at once with 255 and leave no
+# process behind; a printer command that cannot start is a printer that is off.
 source "$(dirname "$0")/flows_lib.sh"
 flows_init print-jobs
 command -v perl >/dev/null || kdv_fail "perl (package perl-base) is needed for the stalling spooler"
@@ -176,7 +176,25 @@ took=$(($(now_ms) - started))
 flows_expect_restored "after SIGINT during the hand-over"
 expect_no_process_left "after SIGINT during the hand-over"
 
-# 5. Ctrl+C typed while the printer stalls (the spooler reads nothing and its
+# 5. Ctrl+C typed while printing, the hanging spooler still reading: the
+# program ends at once; the spooler is stopped, not waited for.
+flows_drives
+write_documents
+new_spool
+start_with_lp hang
+print_document r
+kdv_wait_for " Druck läuft ..."
+kdv_keys C-c
+started=$(now_ms)
+kdv_expect_eq "exit code after Ctrl+C while printing" 255 "$(kdv_wait_exit)"
+took=$(($(now_ms) - started))
+[ "$took" -le 1500 ] || kdv_fail "Ctrl+C took $took ms to end the program"
+flows_expect_restored "after Ctrl+C while printing"
+expect_no_process_left "after Ctrl+C while printing"
+kdv_expect_eq "standard error after Ctrl+C while printing" \
+  "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt" "$(after_exit_lines)"
+
+# 6. Ctrl+C typed while the printer stalls (the spooler reads nothing and its
 # pipe is full): the program ends at once with 255, no process left.
 flows_drives
 new_spool
@@ -197,7 +215,7 @@ expect_no_process_left "after Ctrl+C during a stalled write"
 kdv_expect_eq "standard error after Ctrl+C during a stalled write" \
   "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt" "$(after_exit_lines)"
 
-# 6. A printer command that cannot start: the printer is off (the not-ready
+# 7. A printer command that cannot start: the printer is off (the not-ready
 # question), not a run-time error; after exit standard error says why.
 flows_drives
 write_documents

@@ -85,7 +85,7 @@ struct PrintingRig {
         printer(pc, screen, boxes, services, port),
         control(pc, services, last_error) {
     windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });
-    port.SetBreakTest([this] { return pc.console.BreakPending(); });  // as the installer does
+    port.SetBreakTest([this] { return pc.console.BreakPressed(); });  // as the installer does
     pc.console.Start();
     screen.InitColours();
     windows.InitWindows();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printing_rig.h"
+#include "support/process_group.h"
 
 namespace kdv {
 namespace {
@@ -464,12 +465,38 @@ TEST(PrintDocument, CtrlBreakDuringAStalledWriteEndsTheProgramAtOnce) {
   EXPECT_FALSE(s.rig.port.IsOpen());
   const int pgid = std::atoi(test::ReadFile(spool / "pgid").c_str());
   ASSERT_GT(pgid, 0);
-  const bool left_running = kill(-pgid, 0) == 0;
+  const bool left_running = test::ProcessGroupRuns(pgid);
   if (left_running) kill(-pgid, SIGKILL);
   EXPECT_FALSE(left_running) << "the spooler was left running";
   EXPECT_EQ(s.rig.pc.notes.Lines(),
             std::vector<std::string>{"KORMELDAVINTE_LPT1=|echo $$ > '" + spool / "pgid" +
                                      "'; exec sleep 300: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt"});
+}
+
+TEST(PrintDocument, CtrlBreakWhilePrintingStopsTheCommandWithoutWaitingForIt) {
+  // A spooler that would keep the job's end waiting for its 5 s.
+  test::TempDir spool;
+  Session s("|echo $$ > '" + spool / "pgid" + "'; cat >/dev/null; exec sleep 300");
+  s.Start(false);
+  s.rig.keys.BreakWhen([&] { return s.rig.clock.NowMs() >= Session::AfterLine(2); });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    s.Print(Document(10));
+    FAIL() << "printing went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 255) << e.report;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(s.rig.port.IsOpen());
+  const int pgid = std::atoi(test::ReadFile(spool / "pgid").c_str());
+  ASSERT_GT(pgid, 0);
+  const bool left_running = test::ProcessGroupRuns(pgid);
+  if (left_running) kill(-pgid, SIGKILL);
+  EXPECT_FALSE(left_running) << "the spooler was left running";
+  ASSERT_EQ(s.rig.pc.notes.Lines().size(), 1u);
+  EXPECT_NE(s.rig.pc.notes.Lines()[0].find(": der Befehl wurde beim Programmabbruch mit Strg+C gestoppt"),
+            std::string::npos)
+      << s.rig.pc.notes.Lines()[0];
 }
 
 TEST(PrintDocument, PrinterFailingAfterTheReadinessTestIsARunTimeErrorStop) {

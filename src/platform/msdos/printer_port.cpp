@@ -349,7 +349,8 @@ std::string PrinterPort::Close(milliseconds patience) {
     if (end.status >= 0) how += ", Exit-Status " + std::to_string(end.status);
   } else if (end.status > 0) {
     how = "endete mit Exit-Status " + std::to_string(end.status);
-  } else if (end.status < 0 && Broken()) {
+  } else if (end.status < 0) {
+    // Reaped elsewhere: only the Ctrl-Break handler ends the running child.
     how = "wurde beim Programmabbruch mit Strg+C gestoppt";
   }
   if (!how.empty()) {

@@ -13,11 +13,10 @@
 #include <string>
 #include <thread>
 
-#include <iterator>
-
 #include <gtest/gtest.h>
 
 #include "platform/base/running_child.h"
+#include "support/process_group.h"
 
 namespace kdv {
 namespace {
@@ -61,25 +60,7 @@ class PrinterPortTest : public ::testing::Test {
   // that the test can see whether anything of it is left.
   std::string Tracked(const std::string& body) const { return "|echo $$ > '" + Path("pgid") + "'; " + body; }
   int TrackedGroup() const { return std::atoi(Slurp(Path("pgid")).c_str()); }
-  // True while a process of the group runs. Zombies do not count: what the
-  // command started is reaped by init once the command is gone.
-  static bool GroupAlive(int pgid) {
-    if (pgid <= 0) return false;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const std::size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(stat.substr(close + 1));
-      char state = 0;
-      int ppid = 0, pgrp = 0;
-      rest >> state >> ppid >> pgrp;
-      if (pgrp == pgid && state != 'Z') return true;
-    }
-    return false;
-  }
+  static bool GroupAlive(int pgid) { return test::ProcessGroupRuns(pgid); }
 
   fs::path dir_;
   ExitNotes notes_;
