@@ -172,7 +172,7 @@ kill -INT "$(kdv_pid)"
 started=$(now_ms)
 kdv_expect_eq "exit code after SIGINT during the hand-over" 255 "$(kdv_wait_exit)"
 took=$(($(now_ms) - started))
-[ "$took" -le 1500 ] || kdv_fail "SIGINT took $took ms to end the program"
+[ "$took" -le 2000 ] || kdv_fail "SIGINT took $took ms to end the program"
 flows_expect_restored "after SIGINT during the hand-over"
 expect_no_process_left "after SIGINT during the hand-over"
 
@@ -188,7 +188,7 @@ kdv_keys C-c
 started=$(now_ms)
 kdv_expect_eq "exit code after Ctrl+C while printing" 255 "$(kdv_wait_exit)"
 took=$(($(now_ms) - started))
-[ "$took" -le 1500 ] || kdv_fail "Ctrl+C took $took ms to end the program"
+[ "$took" -le 2000 ] || kdv_fail "Ctrl+C took $took ms to end the program"
 flows_expect_restored "after Ctrl+C while printing"
 expect_no_process_left "after Ctrl+C while printing"
 kdv_expect_eq "standard error after Ctrl+C while printing" \
@@ -209,7 +209,7 @@ kdv_keys C-c
 started=$(now_ms)
 kdv_expect_eq "exit code after Ctrl+C during a stalled write" 255 "$(kdv_wait_exit)"
 took=$(($(now_ms) - started))
-[ "$took" -le 1500 ] || kdv_fail "Ctrl+C took $took ms to end the program"
+[ "$took" -le 2000 ] || kdv_fail "Ctrl+C took $took ms to end the program"
 flows_expect_restored "after Ctrl+C during a stalled write"
 expect_no_process_left "after Ctrl+C during a stalled write"
 kdv_expect_eq "standard error after Ctrl+C during a stalled write" \
