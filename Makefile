@@ -43,9 +43,10 @@ package: build
 
 # Formatting and static checks, not part of make test: make format rewrites
 # the C++ sources as .clang-format says; make lint checks that and runs
-# clang-tidy (.clang-tidy) over src/.
+# clang-tidy (.clang-tidy) over src/. The include-check fixtures keep their
+# layout: their line numbers are part of their test.
 format:
-	@git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' | xargs clang-format -i
+	@git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' ':!tests/layering' | xargs clang-format -i
 
 lint: build
 	@JOBS=$(JOBS) bash scripts/lint.sh

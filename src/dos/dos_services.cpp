@@ -5,11 +5,12 @@
 #include <string>
 
 #include "platform/msdos/checked_text_file.h"
+#include "platform/msdos/dos_path.h"
 
 namespace kdv {
 
 std::int32_t DosServices::FreeKilobytes(char drive) {
-  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+  drive = DosUpper(drive);
   int number = 0;
   if (drive >= 'A' && drive <= 'Z')
     number = drive - 'A' + 1;

@@ -89,6 +89,10 @@ class Dos {
   // that would not fit is removed again and the answer is 101.
   [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
 
+  // REN: gives a file a new name in its directory. The new name must be
+  // free and no device: 0, 2 (no such file), 3, or 5 (name taken).
+  int Rename(const DosPath& from, const DosPath& to);
+
   // Environment: lookup by upper-cased name ("" when absent).
   std::string GetEnv(std::string_view name) const;
   void SetEnv(const std::string& name, const std::string& value) { environment_[name] = value; }
@@ -111,7 +115,11 @@ class Dos {
  private:
   friend class DosFile;
   friend class DosCopyRun;
+  friend class DosReplacement;
   int ResolveParent(const DosPath& path, std::string& host_dir);
+  // 5 for a device name whose directory exists (3 when it does not), else 0:
+  // a device is never a file or directory on the host.
+  int RefuseDevice(const DosPath& path);
   int CopyFileOnce(const DosPath& source, const DosPath& target, bool retried);
   // Copies the open source (`st` its state) into the open, new or emptied
   // target within the target drive's free space, keeps the modification
@@ -125,6 +133,7 @@ class Dos {
   DriveTable drives_;
   Environment environment_;
   int current_drive_ = 2;
+  unsigned replacements_made_ = 0;  // numbers the temporary names of DosReplacement
   std::vector<std::string> cwd_[kDosDrives];
 };
 
@@ -135,6 +144,36 @@ class Dos {
 // little more than their data. Anything out of the ordinary (a link inside
 // the drive, a target that exists, a directory changed by someone else)
 // takes the way of Dos::CopyFile, with the same answers.
+// A file's new content, written beside it under a hidden temporary name and
+// put in its place by Commit only when complete; left uncommitted (a failure,
+// an early return) it is removed again and the file stays as it was.
+class DosReplacement {
+ public:
+  explicit DosReplacement(Dos& dos) : dos_(dos) {}
+  ~DosReplacement() { Discard(); }
+  DosReplacement(const DosReplacement&) = delete;
+  DosReplacement& operator=(const DosReplacement&) = delete;
+
+  // Starts the content of `target` (a file, existing or not, never a
+  // device, directory or read-only file): 0 or the DOS error.
+  int Begin(const DosPath& target);
+  // Writes with the rules of DosFile::Write (a full medium fails with 101).
+  int Write(std::string_view bytes);
+  std::uint64_t written() const { return written_; }
+  // Puts the new content in the target's place: 0 or the DOS error (then
+  // the target is unchanged).
+  int Commit();
+  void Discard();
+
+ private:
+  Dos& dos_;
+  DosFile file_;
+  DosPath target_;
+  std::string dir_, temp_;
+  std::uint64_t written_ = 0;
+  friend class Dos;
+};
+
 class DosCopyRun {
  public:
   DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir);

@@ -292,6 +292,67 @@ TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
   EXPECT_FALSE(Exists(moved + "/D.TXT"));
 }
 
+// A replacement counts against the free space while it is written, takes the
+// old file's place (and its host name) only on Commit, and leaves nothing
+// when it is not committed.
+TEST(DosFiles, ReplacementTakesThePlaceOnlyWhenComplete) {
+  DosFixture f(Environment{{"KORMELDAVINTE_DRIVE_C_SIZE", "1000"}});
+  const std::string old = f.c.Write("alt.txt", std::string(300, 'a'));
+  EXPECT_EQ(f.dos.DiskFree(3), 700);
+  {
+    DosReplacement r(f.dos);
+    ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+    EXPECT_EQ(r.Write(std::string(500, 'n')), 0);
+    EXPECT_EQ(f.dos.DiskFree(3), 200);  // old and new side by side
+    EXPECT_EQ(r.Write(std::string(500, 'n')), kDosWriteFault);
+    EXPECT_EQ(ReadFile(old), std::string(300, 'a'));
+  }  // not committed
+  EXPECT_EQ(f.dos.DiskFree(3), 700);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 1);
+  {
+    DosReplacement r(f.dos);
+    ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+    EXPECT_EQ(r.Write("neu"), 0);
+    EXPECT_EQ(r.Commit(), 0);
+  }
+  EXPECT_EQ(ReadFile(old), "neu");  // the same host name
+  EXPECT_EQ(f.dos.DiskFree(3), 997);
+  DosReplacement device(f.dos), dir(f.dos);
+  EXPECT_EQ(device.Begin(DosPath{2, {"NUL.TXT"}}), kDosAccessDenied);
+  f.c.Mkdir("SUB");
+  EXPECT_EQ(dir.Begin(DosPath{2, {"SUB"}}), kDosAccessDenied);
+  EXPECT_EQ(dir.Begin(DosPath{2, {"FEHLT", "X"}}), kDosPathNotFound);
+}
+
+TEST(DosFiles, RenameKeepsToItsDirectoryAndFreeNames) {
+  DosFixture f;
+  f.c.Write("a.txt", "a");
+  f.c.Write("B.TXT", "b");
+  f.c.Mkdir("SUB");
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"A.TXT"}}, DosPath{2, {"C.TXT"}}), 0);
+  EXPECT_EQ(ReadFile(f.c / "C.TXT"), "a");
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"C.TXT"}}, DosPath{2, {"B.TXT"}}), kDosAccessDenied);  // taken
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"C.TXT"}}, DosPath{2, {"CON"}}), kDosAccessDenied);    // a device
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"FEHLT.TXT"}}, DosPath{2, {"D.TXT"}}), kDosFileNotFound);
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"SUB"}}, DosPath{2, {"D"}}), kDosFileNotFound);  // files only
+  EXPECT_EQ(ReadFile(f.c / "B.TXT"), "b");
+  EXPECT_TRUE(Exists(f.c / "C.TXT"));
+}
+
+TEST(DosFiles, DeviceNamesAreNeverMadeOnTheHost) {
+  DosFixture f;
+  DosFile file;
+  EXPECT_EQ(f.dos.Create("C:\\NUL", file), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Create("C:\\con.txt", file), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Create("C:\\FEHLT\\PRN", file), kDosPathNotFound);
+  EXPECT_EQ(f.dos.MakeDirectory("C:\\LPT1"), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Delete("C:\\AUX"), kDosAccessDenied);
+  EXPECT_EQ(f.dos.RemoveDirectory("C:\\NUL"), kDosPathNotFound);
+  f.a.Write("Q.TXT", "q");
+  EXPECT_EQ(f.dos.CopyFile(DosPath{0, {"Q.TXT"}}, DosPath{2, {"COM1.TXT"}}), kDosAccessDenied);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 0);
+}
+
 TEST(DosEnvironment, LookupByUpperCasedName) {
   DosFixture f(Environment{{"PATH", "C:\\"}, {"lower", "x"}});
   EXPECT_EQ(f.dos.GetEnv("path"), "C:\\");
