@@ -13,8 +13,9 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-demo: build
-	@bash scripts/demo.sh
+# Only the two programs and the sample distribution, with only what running needs.
+demo:
+	@JOBS=$(JOBS) bash scripts/demo.sh
 
 test: build
 	@ctest --preset default
@@ -36,7 +37,7 @@ pictures: build
 	@bash scripts/pictures.sh
 
 install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
 package: build
 	@cd build && cpack -G DEB
