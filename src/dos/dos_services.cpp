@@ -75,7 +75,7 @@ int DosServices::RunCommand(std::string_view command) {
       &exit_code, [&con] { return con.TakeBreak(); });
   con.Present();
   if (rc != kDosOk) {
-    pc_.runtime.NoteAtExit(pc_.dos.ExecuteProblem());
+    if (!pc_.dos.ExecuteProblem().empty()) pc_.notes.Add(pc_.dos.ExecuteProblem());
     return -1;
   }
   return exit_code;

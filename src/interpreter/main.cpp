@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     result = interpreter.Run(command);
   }
   output.Flush();
+  for (const std::string& note : interpreter.PrinterNotes().Lines()) WriteAll(2, note + "\n");
   if (state_fd >= 0) dos.SaveState(state_fd);
   return result;
 }

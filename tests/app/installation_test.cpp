@@ -348,7 +348,7 @@ TEST(Installation, AnInterpreterThatCannotStartIsExplained) {
   InstallerRig rig(o);
   Install(rig, {KeyEnter, KeyEnter, 'J', KeyEsc});
   EXPECT_TRUE(rig.ShowedOnRow(12, "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!"));
-  const auto& notes = rig.pc->runtime.ExitNotes();
+  const auto& notes = rig.pc->notes.Lines();
   ASSERT_EQ(notes.size(), 1u);  // one line, however many commands failed
   EXPECT_NE(notes[0].find("/nonexistent/kormeldavinte-command"), std::string::npos) << notes[0];
   EXPECT_NE(notes[0].find("nicht vorhanden"), std::string::npos) << notes[0];

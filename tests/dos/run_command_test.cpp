@@ -79,7 +79,7 @@ TEST(RunCommand, ACtrlBreakStopsTheCommandAndTheProgramGoesOn) {
   EXPECT_EQ(exits.services.RunCommand("DIR"), 3);
   RunFixture none("");
   EXPECT_EQ(none.services.RunCommand("DIR"), -1);
-  EXPECT_EQ(none.h.pc.runtime.ExitNotes().size(), 1u);
+  EXPECT_EQ(none.h.pc.notes.Lines().size(), 1u);
 }
 
 // The installation's command lines, through the bundled interpreter.

@@ -37,6 +37,7 @@ class ScriptedKeys : public KeySource {
   bool KeyAvailable() override { return !script_.empty(); }
   // A Ctrl-Break at the front of the script is taken by the running program.
   bool TakeBreak() override;
+  bool BreakPending() override { return !script_.empty() && script_.front().ctrl_break; }
 
   void Push(PcKey key) { script_.push_back(key); }
   // Each byte as a typed character (code page 437).

@@ -43,6 +43,9 @@ class KeySource {
   // Looked at while a program runs: true when a Ctrl-Break came; it is taken
   // out, with the keys typed before it, as DOS empties the keyboard buffer.
   virtual bool TakeBreak() { return false; }
+  // True when a Ctrl-Break waits to be read (does not wait, takes no key):
+  // lets a long wait outside key reading end at once.
+  virtual bool BreakPending() { return false; }
 };
 
 class Speaker {

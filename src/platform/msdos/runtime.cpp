@@ -70,11 +70,4 @@ std::string RuntimeErrorName(int number) {
   }
 }
 
-void Runtime::NoteAtExit(const std::string& line) {
-  if (line.empty()) return;
-  for (const std::string& note : exit_notes_)
-    if (note == line) return;
-  exit_notes_.push_back(line);
-}
-
 }  // namespace kdv

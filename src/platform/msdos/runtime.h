@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/base/program_exit.h"
 
@@ -60,18 +59,12 @@ class Runtime {
   void ResumeIoCheck() { io_check_ = true; }
   bool IoCheck() const { return io_check_; }
 
-  // Causes the user learns on standard error once the screen is given back
-  // (a command that could not be started, ...): each distinct one once.
-  void NoteAtExit(const std::string& line);
-  const std::vector<std::string>& ExitNotes() const { return exit_notes_; }
-
  private:
   friend class HeapBlock;
   std::size_t heap_limit_;
   std::size_t heap_used_ = 0;
   int io_result_ = 0;
   bool io_check_ = true;
-  std::vector<std::string> exit_notes_;
 };
 
 // Text of a run-time error number for the one-line report.

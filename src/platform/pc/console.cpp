@@ -170,6 +170,7 @@ bool Console::TakeBreak() {
 }
 
 void Console::CtrlBreak() {
+  break_taken_ = true;
   while (keys_.KeyAvailable()) keys_.WaitKey();
   pending_scan_ = false;
   Write("^C\r\n");

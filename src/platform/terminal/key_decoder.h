@@ -46,6 +46,12 @@ class KeyDecoder {
   PcKey PopKey();
   // Takes out the first Ctrl-Break and every key before it; false when none waits.
   bool TakeBreak();
+  // True when a Ctrl-C waits among the decoded keys.
+  bool HasBreak() const {
+    for (const PcKey& key : out_)
+      if (key.ctrl_break) return true;
+    return false;
+  }
   // True while an Esc (or the start of a sequence) waits for what follows.
   bool Pending() const { return state_ != State::kIdle; }
   // Milliseconds until the pending input is decided (0 when nothing waits).

@@ -31,6 +31,7 @@ class TerminalKeys : public KeySource {
   PcKey WaitKey() override;
   bool KeyAvailable() override;
   bool TakeBreak() override;
+  bool BreakPending() override;
 
  private:
   void Pump();

@@ -194,10 +194,10 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   signals.SetLeaveSequence("");
   display.Release();
   guard.Leave();
-  if (pc)
-    for (const std::string& note : pc->runtime.ExitNotes())
-      Fail(program_name, note);
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (pc) {
+    for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  }
   return code;
 }
 
