@@ -62,6 +62,13 @@ void WavSpeaker::ToneOn(unsigned hz, std::uint64_t now_ms) {
   on_ = true;
   on_hz_ = hz;
   on_ms_ = now_ms;
+  // Off and on again at the same pitch within the clock's resolution (a
+  // second beep straight after the first) is one unbroken tone, as on the
+  // PC, where the pause between the two is a few microseconds.
+  if (!tones_.empty() && tones_.back().hz == hz && now_ms <= tones_.back().end_ms + 1) {
+    on_ms_ = tones_.back().start_ms;
+    tones_.pop_back();
+  }
 }
 
 void WavSpeaker::ToneOff(std::uint64_t now_ms) {

@@ -2,7 +2,8 @@
 // A speaker that records: the tones with their times, written as a WAV file
 // (mono, 16-bit PCM) when asked. The recording runs from the first tone's
 // start to the last one's end; the time between tones is silence, and tones
-// that follow each other without a pause are one unbroken sound.
+// at the same pitch that follow each other without a pause (none longer than
+// the clock's millisecond) are one unbroken sound.
 #include <cstdint>
 #include <functional>
 #include <string>

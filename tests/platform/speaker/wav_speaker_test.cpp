@@ -81,12 +81,31 @@ TEST(WavSpeaker, ToneOnAgainWithoutAPauseIsOneUnbrokenTone) {
   ASSERT_EQ(tones.size(), 1u);
   ExpectTone(tones[0], 445, 600, "joined");
 
-  WavSpeaker paused;  // a pause of a millisecond is heard
+  // A pause within the clock's resolution is none; one of 2 ms is heard,
+  // and so is a change of pitch.
+  WavSpeaker within;
+  within.ToneOn(445, 0);
+  within.ToneOff(300);
+  within.ToneOn(445, 301);
+  within.ToneOff(600);
+  tones = Heard(within);
+  ASSERT_EQ(tones.size(), 1u);
+  ExpectTone(tones[0], 445, 600, "1 ms apart");
+  WavSpeaker paused;
   paused.ToneOn(445, 0);
   paused.ToneOff(300);
-  paused.ToneOn(445, 301);
+  paused.ToneOn(445, 302);
   paused.ToneOff(600);
   EXPECT_EQ(FindTones(paused.Samples(), kRate, 1000, 0.5).size(), 2u);
+  WavSpeaker changed;
+  changed.ToneOn(445, 0);
+  changed.ToneOff(300);
+  changed.ToneOn(500, 300);
+  changed.ToneOff(600);
+  tones = FindTones(changed.Samples(), kRate, 1000, 0.1);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].length_ms, 600, 1);
+  EXPECT_GT(tones[0].longest_half_period_ms, 500.0 / 500 + kSampleMs) << "the wave starts afresh at the new pitch";
 
   WavSpeaker nothing;  // a tone never switched off, and none at all
   nothing.ToneOn(500, 10);
