@@ -19,7 +19,8 @@ void PrintUsage() {
       "  --version  die Versionsnummer\n"
       "\n"
       "Umgebung: KORMELDAVINTE_DRIVE_<X>, KORMELDAVINTE_DRIVE_<X>_SIZE,\n"
-      "KORMELDAVINTE_LPT1, KORMELDAVINTE_ADAPTER=mono, NO_COLOR, COMSPEC.");
+      "KORMELDAVINTE_LPT1, KORMELDAVINTE_ADAPTER=mono, NO_COLOR, COMSPEC,\n"
+      "KORMELDAVINTE_SPEAKER=auto|bell|audio|wav:DATEI|off.");
 }
 
 }  // namespace
