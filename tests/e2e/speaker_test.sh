@@ -22,9 +22,13 @@ speaker_after_first_tone() {
   kdv_screen | grep -q "Lautsprecher" && kdv_fail "a speaker message on the program's screen"
   return 0
 }
-speaker_session KORMELDAVINTE_SPEAKER=audio
-kdv_screen | grep -qF "kormeldavinte-install: Lautsprecher: kein Soundserver erreichbar" ||
-  kdv_fail "audio without a server: the reason is missing after the end"
+if [ -S /run/pulse/native ]; then
+  echo "speaker_test: a system-wide sound server runs here; the check of audio without a server is left out"
+else
+  speaker_session KORMELDAVINTE_SPEAKER=audio
+  kdv_screen | grep -qF "kormeldavinte-install: Lautsprecher: kein Soundserver erreichbar" ||
+    kdv_fail "audio without a server: the reason is missing after the end"
+fi
 for choice in auto bell off; do
   speaker_session KORMELDAVINTE_SPEAKER=$choice
   kdv_screen | grep -q "Lautsprecher" && kdv_fail "$choice: a speaker message after the end"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -79,6 +80,7 @@ TEST(TerminalSpeaker, WithoutTheSoundLibraryTheBellRingsAndOnlyAudioSaysWhy) {
 }
 
 TEST(TerminalSpeaker, WithoutASoundServerTheBellRings) {
+  if (std::filesystem::exists("/run/pulse/native")) GTEST_SKIP() << "a system-wide sound server runs here";
   test::TempDir runtime;  // no server socket in it
   const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
   const char* old_server = std::getenv("PULSE_SERVER");
