@@ -3,6 +3,12 @@
 #include "platform/terminal/terminal_speaker.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +102,42 @@ TEST(TerminalSpeaker, WithoutASoundServerTheBellRings) {
   }
   if (old_runtime != nullptr) setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
   if (old_server != nullptr) setenv("PULSE_SERVER", saved_server.c_str(), 1);
+}
+
+TEST(TerminalSpeaker, AServerThatNeverAnswersCostsTheFirstToneAMomentAndTheEndASecond) {
+  // A socket that takes connections and never says a word.
+  test::TempDir dir;
+  const std::string path = dir / "native";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  const char* old_server = std::getenv("PULSE_SERVER");
+  const std::string saved_server = old_server != nullptr ? old_server : "";
+  setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto since = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::string note;
+  {
+    OneTone audio({SpeakerKind::kAudio, ""}, kSoundServerLibrary);
+    EXPECT_LT(since(), 1000) << "the first tone waits only a moment for the server";
+    EXPECT_EQ(audio.speaker.bell_rings(), 1);
+    audio.speaker.ToneOn(500, 400);  // later tones do not wait again
+    audio.speaker.ToneOff(600);
+    EXPECT_EQ(audio.speaker.bell_rings(), 2);
+    note = audio.speaker.Finish();
+  }
+  EXPECT_LT(since(), 3000) << "the end does not wait for the server";
+  EXPECT_NE(note.find("Soundserver"), std::string::npos) << note;
+  if (old_server != nullptr) setenv("PULSE_SERVER", saved_server.c_str(), 1); else unsetenv("PULSE_SERVER");
+  close(listener);
 }
 
 TEST(TerminalSpeaker, WavWritesTheFileAtTheEndOrSaysWhyNot) {
