@@ -61,7 +61,7 @@ std::int64_t NowUs() {
 std::uint32_t Bytes(unsigned ms) { return static_cast<std::uint32_t>(SquareWave::SampleAt(ms) * 2); }
 
 bool IsSocket(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -182,10 +182,10 @@ void Play(const std::shared_ptr<SoundServerSpeaker::State>& state, const std::st
 
   SquareWave wave;
   unsigned hz = 0;
-  std::uint64_t cursor = 0;        // samples handed to the server so far
-  std::int64_t origin_us = 0;      // this moment ...
+  std::uint64_t cursor = 0;         // samples handed to the server so far
+  std::int64_t origin_us = 0;       // this moment ...
   std::uint64_t origin_sample = 0;  // ... is this sample
-  std::uint64_t quiet_since = 0;   // the sample where the last tone ended
+  std::uint64_t quiet_since = 0;    // the sample where the last tone ended
   bool idle = true;
   std::vector<std::int16_t> buffer;
   for (;;) {
@@ -211,8 +211,8 @@ void Play(const std::shared_ptr<SoundServerSpeaker::State>& state, const std::st
     }
     if (idle) break;  // stopped with nothing left to play
     const auto sample_at = [&](std::int64_t us) {
-      return origin_sample + static_cast<std::uint64_t>(std::max<std::int64_t>(0, us - origin_us)) *
-                                 SquareWave::kRate / 1000000;
+      return origin_sample +
+             static_cast<std::uint64_t>(std::max<std::int64_t>(0, us - origin_us)) * SquareWave::kRate / 1000000;
     };
     buffer.clear();
     const auto fill_to = [&](std::uint64_t end) {

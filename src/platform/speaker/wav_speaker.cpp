@@ -82,8 +82,7 @@ std::uint64_t WavSpeaker::TotalSamples() const {
   return std::min(SquareWave::SampleAt(tones_.back().end_ms - tones_.front().start_ms), kMaxSamples);
 }
 
-void WavSpeaker::Render(std::uint64_t total,
-                        const std::function<bool(const std::int16_t*, std::size_t)>& sink) const {
+void WavSpeaker::Render(std::uint64_t total, const std::function<bool(const std::int16_t*, std::size_t)>& sink) const {
   SquareWave wave;
   std::vector<std::int16_t> buffer(8192);
   std::uint64_t at = 0;
@@ -116,7 +115,7 @@ std::vector<std::int16_t> WavSpeaker::Samples() const {
 }
 
 std::string WavSpeaker::CanWrite(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path + " ist ein Verzeichnis";
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(temp.data());

@@ -174,9 +174,10 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   };
   SteadyClock clock(signals, service);
   TerminalKeys keys(signals, clock, STDIN_FILENO, service);
-  TerminalSpeaker speaker(*speaker_choice,
-                         RemoteSession(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"), std::getenv("PULSE_SERVER")),
-                         std::string(program_name));
+  TerminalSpeaker speaker(
+      *speaker_choice,
+      RemoteSession(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"), std::getenv("PULSE_SERVER")),
+      std::string(program_name));
   PcConfig config = base;
   config.monochrome = mono;
   int code = 0;

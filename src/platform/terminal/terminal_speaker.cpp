@@ -26,14 +26,9 @@ TerminalSpeaker::TerminalSpeaker(SpeakerChoice choice, bool remote_session, std:
 
 void TerminalSpeaker::ToneOn(unsigned hz, std::uint64_t now_ms) {
   switch (choice_.kind) {
-    case SpeakerKind::kOff:
-      return;
-    case SpeakerKind::kWav:
-      sounding_ = &wav_;
-      break;
-    case SpeakerKind::kBell:
-      sounding_ = &bell_;
-      break;
+    case SpeakerKind::kOff: return;
+    case SpeakerKind::kWav: sounding_ = &wav_; break;
+    case SpeakerKind::kBell: sounding_ = &bell_; break;
     case SpeakerKind::kAuto:
     case SpeakerKind::kAudio:
       // Asked at every tone: a server that goes away leaves the bell.

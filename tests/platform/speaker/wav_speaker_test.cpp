@@ -40,7 +40,8 @@ TEST(WavSpeaker, EachToneSoundsAtItsPitchForItsLength) {
     unsigned hz;
     std::uint64_t ms;
   };
-  for (const Case c : {Case{500, 200}, Case{880, 200}, Case{800, 50}, Case{100, 1000}, Case{2000, 30}, Case{445, 300}}) {
+  for (const Case c :
+       {Case{500, 200}, Case{880, 200}, Case{800, 50}, Case{100, 1000}, Case{2000, 30}, Case{445, 300}}) {
     WavSpeaker wav;
     wav.ToneOn(c.hz, 12345);
     wav.ToneOff(12345 + c.ms);
@@ -169,10 +170,10 @@ TEST(PcSpeakerSound, ThePrintingPromptsSound880Hz) {
   test::PrintingRig rig("*");
   WavSpeaker wav;
   rig.speaker.Forward(&wav);
-  rig.keys.Answer('N');                     // no pause at page ends
-  rig.keys.Answer(' ');                     // the printer is on: the switch-on prompt's tone was heard
-  rig.keys.TypeAt(200 + 3 * 500, 27);       // Esc after the third line: the second tone
-  rig.keys.Answer('J');                     // and go on
+  rig.keys.Answer('N');                // no pause at page ends
+  rig.keys.Answer(' ');                // the printer is on: the switch-on prompt's tone was heard
+  rig.keys.TypeAt(200 + 3 * 500, 27);  // Esc after the third line: the second tone
+  rig.keys.Answer('J');                // and go on
   rig.start.Write("QZ7.DOC", "eins\r\nzwei\r\ndrei\r\nvier\r\nfuenf\r\n");
   rig.printer.PrintDocument("QZ7.DOC");
   const auto tones = Heard(wav);

@@ -28,12 +28,17 @@ TEST(TerminalSpeaker, ParsesTheChoice) {
     const char* path;
   };
   const Case cases[] = {
-      {nullptr, true, SpeakerKind::kAuto, ""},   {"", true, SpeakerKind::kAuto, ""},
-      {"auto", true, SpeakerKind::kAuto, ""},    {"bell", true, SpeakerKind::kBell, ""},
-      {"audio", true, SpeakerKind::kAudio, ""},  {"off", true, SpeakerKind::kOff, ""},
+      {nullptr, true, SpeakerKind::kAuto, ""},
+      {"", true, SpeakerKind::kAuto, ""},
+      {"auto", true, SpeakerKind::kAuto, ""},
+      {"bell", true, SpeakerKind::kBell, ""},
+      {"audio", true, SpeakerKind::kAudio, ""},
+      {"off", true, SpeakerKind::kOff, ""},
       {"wav:/tmp/a b.wav", true, SpeakerKind::kWav, "/tmp/a b.wav"},
-      {"wav:", false, {}, ""},                   {"wav", false, {}, ""},
-      {"Audio", false, {}, ""},                  {"beep", false, {}, ""},
+      {"wav:", false, {}, ""},
+      {"wav", false, {}, ""},
+      {"Audio", false, {}, ""},
+      {"beep", false, {}, ""},
       {"wav=/tmp/x.wav", false, {}, ""},
   };
   for (const Case& c : cases) {
@@ -100,7 +105,10 @@ TEST(TerminalSpeaker, WithoutASoundServerTheBellRings) {
     const std::string note = audio.speaker.Finish();
     EXPECT_TRUE(note.find("Soundserver") != std::string::npos || note.find("laden") != std::string::npos) << note;
   }
-  if (old_runtime != nullptr) setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+  if (old_runtime != nullptr)
+    setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
   if (old_server != nullptr) setenv("PULSE_SERVER", saved_server.c_str(), 1);
 }
 
@@ -136,7 +144,10 @@ TEST(TerminalSpeaker, AServerThatNeverAnswersCostsTheFirstToneAMomentAndTheEndAS
   }
   EXPECT_LT(since(), 3000) << "the end does not wait for the server";
   EXPECT_NE(note.find("Soundserver"), std::string::npos) << note;
-  if (old_server != nullptr) setenv("PULSE_SERVER", saved_server.c_str(), 1); else unsetenv("PULSE_SERVER");
+  if (old_server != nullptr)
+    setenv("PULSE_SERVER", saved_server.c_str(), 1);
+  else
+    unsetenv("PULSE_SERVER");
   close(listener);
 }
 
