@@ -4,9 +4,8 @@
 set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
-# pulseaudio and pulseaudio-utils: the test that plays the tones through a
-# private sound server and records them.
-for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux pulseaudio pulseaudio-utils; do need "$pkg"; done
+# pulseaudio: the test that plays the tones through a private sound server.
+for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux pulseaudio; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"
