@@ -50,6 +50,8 @@ constexpr unsigned kStepMs = 5;  // how often the thread renders while sound is 
 // After this long without a tone the thread stops feeding the server (which
 // then pauses) and sleeps until the next tone.
 constexpr unsigned kIdleAfterMs = 300;
+// The most the rendering may fall behind the clock before it skips ahead.
+constexpr unsigned kMaxLagMs = 250;
 
 constexpr std::int64_t kJoinUs = 1000;
 
@@ -214,6 +216,13 @@ void Play(const std::shared_ptr<SoundServerSpeaker::State>& state, const std::st
       return origin_sample +
              static_cast<std::uint64_t>(std::max<std::int64_t>(0, us - origin_us)) * SquareWave::kRate / 1000000;
     };
+    // Far behind the clock (the program was stopped, or the server held a
+    // write back): what was missed is skipped, not played late in one go.
+    const std::int64_t now = NowUs();
+    if (sample_at(now) > cursor + SquareWave::SampleAt(kMaxLagMs)) {
+      origin_us = now;
+      origin_sample = cursor + SquareWave::SampleAt(kLeadMs);
+    }
     buffer.clear();
     const auto fill_to = [&](std::uint64_t end) {
       if (end <= cursor) return;
@@ -236,7 +245,7 @@ void Play(const std::shared_ptr<SoundServerSpeaker::State>& state, const std::st
       if (hz != 0 && e.hz == 0) quiet_since = cursor;
       hz = e.hz;
     }
-    fill_to(sample_at(NowUs()));
+    fill_to(sample_at(now));
     if (stopping) {
       // The end of the last tone must not wait in the buffer unplayed.
       if (hz != 0) quiet_since = cursor;
