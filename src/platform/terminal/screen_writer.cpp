@@ -62,6 +62,9 @@ TermCaps TermCaps::FromTerminfo() {
   c.dl1 = Cap("dl1");
   c.dl = Cap("dl");
   c.clear = Cap("clear");
+  c.el = Cap("el");
+  c.ech = Cap("ech");
+  c.ed = Cap("ed");
   c.sgr0 = Cap("sgr0");
   c.op = Cap("op");
   c.bold = Cap("bold");
@@ -76,7 +79,7 @@ TermCaps TermCaps::FromTerminfo() {
   c.xenl = Flag("xenl");
   c.bce = Flag("bce");
   // Padding and the like make a string unsafe to repeat or combine freely.
-  for (std::string* s : {&c.cud1, &c.cuu1, &c.cuf1, &c.cub1, &c.ind, &c.ri}) {
+  for (std::string* s : {&c.cud1, &c.cuu1, &c.cuf1, &c.cub1, &c.ind, &c.ri, &c.el, &c.ech, &c.ed}) {
     if (s->find("$<") != std::string::npos) s->clear();
   }
   return c;
@@ -130,85 +133,137 @@ bool ScreenWriter::SameUnderPen(const WantCell& want, std::uint16_t pen) const {
   return pen != kUnknown && (pen == want.pen || (IsBlank(want.ch) && BlankLooksSame(pen, want.pen)));
 }
 
-std::string ScreenWriter::MoveString(const State& s, int row, int col) const {
-  if (s.row == row && s.col == col) return {};
-  std::string best;
-  bool have_best = false;
-  const auto consider = [&](std::string candidate) {
-    if (!have_best || candidate.size() < best.size()) {
-      best = std::move(candidate);
-      have_best = true;
+const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
+  auto& cache = formatted_[static_cast<int>(which)];
+  const auto key = static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b & 0xFFFF);
+  const auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  const std::string* format = nullptr;
+  bool two = false;
+  switch (which) {
+    case Fmt::kCup: format = &caps_.cup, two = true; break;
+    case Fmt::kCud: format = &caps_.cud; break;
+    case Fmt::kCuu: format = &caps_.cuu; break;
+    case Fmt::kCuf: format = &caps_.cuf; break;
+    case Fmt::kCub: format = &caps_.cub; break;
+    case Fmt::kHpa: format = &caps_.hpa; break;
+    case Fmt::kVpa: format = &caps_.vpa; break;
+    case Fmt::kCsr: format = &caps_.csr, two = true; break;
+    case Fmt::kIndn: format = &caps_.indn; break;
+    case Fmt::kRin: format = &caps_.rin; break;
+    case Fmt::kIl: format = &caps_.il; break;
+    case Fmt::kDl: format = &caps_.dl; break;
+    case Fmt::kSetaf: format = &caps_.setaf; break;
+    case Fmt::kSetab: format = &caps_.setab; break;
+    case Fmt::kEch: format = &caps_.ech; break;
+    case Fmt::kCount: break;
+  }
+  std::string text;
+  if (format != nullptr && !format->empty()) text = two ? Param(*format, a, b) : Param(*format, a);
+  return cache.emplace(key, std::move(text)).first->second;
+}
+
+ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int from_col, int row, int col) const {
+  MoveWay best;
+  if (from_row == row && from_col == col) {
+    best.found = true;
+    return best;
+  }
+  const auto consider = [&](const MoveWay& way) {
+    if (!best.found || way.cost < best.cost) {
+      best = way;
+      best.found = true;
     }
   };
-  if (!caps_.cup.empty()) consider(Param(caps_.cup, row - 1, col - 1));
-  if (s.row <= 0 || s.col <= 0 || s.top <= 0) return best;
+  const auto then = [&](const MoveWay& before, const std::string& bytes, int times) {
+    if (bytes.empty()) return;
+    MoveWay way = before;
+    way.Add(bytes, times);
+    consider(way);
+  };
+  if (!caps_.cup.empty()) then(MoveWay{}, Format(Fmt::kCup, row - 1, col - 1), 1);
+  if (from_row <= 0 || from_col <= 0 || s.top <= 0) return best;
 
   // Vertical first (each way with the column it leaves), then horizontal.
   // Relative vertical moves stop at the scroll region's margins, and a line
-  // feed at the region's bottom scrolls: such ways are not taken.
+  // feed at the region's bottom scrolls: such ways are not taken. Lengths
+  // are compared before any bytes are put together.
   struct Vertical {
-    std::string bytes;
+    MoveWay way;
     int col;
   };
   Vertical ways[4];
   int n = 0;
-  const int dr = row - s.row;
+  const auto vertical = [&](const std::string& bytes, int times, int leaves_col) {
+    if (bytes.empty()) return;
+    ways[n] = Vertical{MoveWay{}, leaves_col};
+    ways[n++].way.Add(bytes, times);
+  };
+  const int dr = row - from_row;
   if (dr == 0) {
-    ways[n++] = {"", s.col};
+    ways[n++] = Vertical{MoveWay{}, from_col};
   } else if (dr > 0) {
-    const bool crosses = s.row <= s.bottom && row > s.bottom;
+    const bool crosses = from_row <= s.bottom && row > s.bottom;
     if (!caps_.cud1.empty() && dr <= 3) {
       bool safe = true;
-      for (int r = s.row; r < row; ++r) safe = safe && r != s.bottom && r != lines_;
+      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && r != lines_;
       const bool returns = caps_.onlcr && caps_.cud1 == "\n";
-      if (safe) ways[n++] = {Repeat(caps_.cud1, dr), returns ? 1 : s.col};
+      if (safe) vertical(caps_.cud1, dr, returns ? 1 : from_col);
     }
-    if (!caps_.cud.empty() && !crosses) ways[n++] = {Param(caps_.cud, dr), s.col};
+    if (!caps_.cud.empty() && !crosses) vertical(Format(Fmt::kCud, dr), 1, from_col);
   } else {
-    const bool crosses = s.row >= s.top && row < s.top;
-    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) ways[n++] = {Repeat(caps_.cuu1, -dr), s.col};
-    if (!caps_.cuu.empty() && !crosses) ways[n++] = {Param(caps_.cuu, -dr), s.col};
+    const bool crosses = from_row >= s.top && row < s.top;
+    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) vertical(caps_.cuu1, -dr, from_col);
+    if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
   }
-  if (dr != 0 && !caps_.vpa.empty()) ways[n++] = {Param(caps_.vpa, row - 1), s.col};
+  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, row - 1), 1, from_col);
 
   for (int i = 0; i < n; ++i) {
-    const std::string& v = ways[i].bytes;
+    const MoveWay& v = ways[i].way;
     const int dc = col - ways[i].col;
     if (dc == 0) {
       consider(v);
       continue;
     }
     if (dc > 0) {
-      if (!caps_.cuf1.empty() && dc <= 3) consider(v + Repeat(caps_.cuf1, dc));
-      if (!caps_.cuf.empty()) consider(v + Param(caps_.cuf, dc));
+      if (!caps_.cuf1.empty() && dc <= 3) then(v, caps_.cuf1, dc);
+      if (!caps_.cuf.empty()) then(v, Format(Fmt::kCuf, dc), 1);
     } else {
-      if (!caps_.cub1.empty() && -dc <= 4) consider(v + Repeat(caps_.cub1, -dc));
-      if (!caps_.cub.empty()) consider(v + Param(caps_.cub, -dc));
+      if (!caps_.cub1.empty() && -dc <= 4) then(v, caps_.cub1, -dc);
+      if (!caps_.cub.empty()) then(v, Format(Fmt::kCub, -dc), 1);
     }
-    if (!caps_.hpa.empty()) consider(v + Param(caps_.hpa, col - 1));
+    if (!caps_.hpa.empty()) then(v, Format(Fmt::kHpa, col - 1), 1);
     if (!caps_.cr.empty()) {
+      MoveWay back = v;
+      back.Add(caps_.cr, 1);
       if (col == 1) {
-        consider(v + caps_.cr);
+        consider(back);
       } else {
-        if (!caps_.cuf1.empty() && col - 1 <= 3) consider(v + caps_.cr + Repeat(caps_.cuf1, col - 1));
-        if (!caps_.cuf.empty()) consider(v + caps_.cr + Param(caps_.cuf, col - 1));
+        if (!caps_.cuf1.empty() && col - 1 <= 3) then(back, caps_.cuf1, col - 1);
+        if (!caps_.cuf.empty()) then(back, Format(Fmt::kCuf, col - 1), 1);
       }
     }
   }
   return best;
 }
 
+std::size_t ScreenWriter::MoveCost(const State& s, int from_row, int from_col, int row, int col) const {
+  return BestMove(s, from_row, from_col, row, col).cost;
+}
+
 void ScreenWriter::Move(State& s, int row, int col, std::string& out) const {
-  out += MoveString(s, row, col);
+  const MoveWay way = BestMove(s, s.row, s.col, row, col);
+  for (int i = 0; i < way.parts; ++i)
+    for (int k = 0; k < way.times[i]; ++k) out += *way.part[i];
   s.row = row;
   s.col = col;
 }
 
-void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
-  if (s.pen == id) return;
-  const bool known = s.pen != kUnknown;
-  const Pen c = known ? pens_[s.pen] : Pen{};
-  const Pen& pen = pens_[id];
+void ScreenWriter::PenChange(std::uint16_t from, std::uint16_t to, std::string& out) const {
+  if (from == to) return;
+  const bool known = from != kUnknown;
+  const Pen c = known ? pens_[from] : Pen{};
+  const Pen& pen = pens_[to];
   const bool reset = !known || (c.bold && !pen.bold) || (c.underline && !pen.underline) ||
                      (c.reverse && !pen.reverse) || (c.blink && !pen.blink) || (c.fg >= 0 && pen.fg < 0) ||
                      (c.bg >= 0 && pen.bg < 0);
@@ -223,8 +278,19 @@ void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
   if (pen.underline && !now.underline) out += caps_.smul;
   if (pen.reverse && !now.reverse) out += caps_.rev;
   if (pen.blink && !now.blink) out += caps_.blink;
-  if (pen.fg >= 0 && pen.fg != now.fg && !caps_.setaf.empty()) out += Param(caps_.setaf, pen.fg);
-  if (pen.bg >= 0 && pen.bg != now.bg && !caps_.setab.empty()) out += Param(caps_.setab, pen.bg);
+  if (pen.fg >= 0 && pen.fg != now.fg && !caps_.setaf.empty()) out += Format(Fmt::kSetaf, pen.fg);
+  if (pen.bg >= 0 && pen.bg != now.bg && !caps_.setab.empty()) out += Format(Fmt::kSetab, pen.bg);
+}
+
+std::size_t ScreenWriter::PenCost(std::uint16_t from, std::uint16_t to) const {
+  if (from == to) return 0;
+  std::string bytes;
+  PenChange(from, to, bytes);
+  return bytes.size();
+}
+
+void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
+  PenChange(s.pen, id, out);
   s.pen = id;
 }
 
@@ -283,7 +349,7 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   }
   s.pen = kUnknown;
   SetPen(s, 0, out);
-  if (!caps_.csr.empty()) out += Param(caps_.csr, 0, lines_ - 1);
+  if (!caps_.csr.empty()) out += Format(Fmt::kCsr, 0, lines_ - 1);
   s.top = 1;
   s.bottom = lines_;
   SetPen(s, fill, out);
@@ -294,12 +360,101 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   for (Cell& c : s.cells) c = Cell{erased, ' '};
 }
 
-void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) const {
+ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int row, int col, std::string& out) {
+  const int base = (row - 1) * kCols;
+  const auto cell = [&](int r, int c) -> const Cell& { return s.cells[static_cast<std::size_t>((r - 1) * kCols + c - 1)]; };
+  const WantCell& w = want[base + col - 1];
+  const Pen wp = pens_[w.pen];  // a copy: PenId may add pens
+  if (wp.reverse || wp.underline) return {col, false};
+  // The pen to erase with: where erased cells take the pen's background it
+  // is a pen of the blank's colours without attributes; elsewhere the
+  // default colours are set first, so that any terminal erases alike.
+  std::uint16_t pen = 0;
+  if (caps_.bce) {
+    const bool current_fits = s.pen != kUnknown && !HasAttributes(pens_[s.pen]) && pens_[s.pen].bg == wp.bg;
+    pen = current_fits ? s.pen : ErasedPen(w.pen);
+  } else if (wp.bg >= 0) {
+    return {col, false};
+  }
+  const std::uint16_t look = ErasedPen(pen);
+  int end = col;  // the run: blanks that erasing leaves looking right
+  int last_diff = col;
+  while (end < kCols) {
+    const WantCell& next = want[base + end];
+    if (!IsBlank(next.ch) || !BlankLooksSame(look, next.pen)) break;
+    ++end;
+    if (!Same(cell(row, end), next)) last_diff = end;
+  }
+  const int n = last_diff - col + 1;
+
+  // Erasing in a colour also colours what lies beyond the frame on a larger
+  // terminal; in the default colours it leaves that as it was.
+  const bool coloured = pens_[look].bg >= 0;
+  const bool to_end = end == kCols;
+  bool by_ed = to_end && !caps_.ed.empty() && row < kRows && ((lines_ == kRows && cols_ == kCols) || !coloured);
+  if (by_ed) {
+    bool below_differs = false;
+    for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
+      by_ed = IsBlank(want[i].ch) && BlankLooksSame(look, want[i].pen);
+      below_differs = below_differs || !Same(s.cells[static_cast<std::size_t>(i)], want[i]);
+    }
+    by_ed = by_ed && below_differs;
+  }
+  const bool can_el = to_end && !caps_.el.empty() && (cols_ == kCols || !coloured);
+
+  // Costs from the run's first cell on: writing puts one byte per blank and
+  // leaves the cursor after the run; erasing leaves it where it was.
+  const std::size_t pen_cost = PenCost(s.pen, pen);
+  std::size_t write_cost = static_cast<std::size_t>(n) + (SameUnderPen(w, s.pen) ? 0 : PenCost(s.pen, w.pen));
+  if (last_diff == cols_ && caps_.am && !caps_.xenl) write_cost += caps_.rmam.size() + caps_.smam.size();
+  const std::string* erase = nullptr;
+  std::size_t erase_cost = write_cost;
+  if (can_el && pen_cost + caps_.el.size() < erase_cost) {
+    erase = &caps_.el;
+    erase_cost = pen_cost + caps_.el.size();
+  }
+  if (!caps_.ech.empty() && !(can_el && erase == &caps_.el)) {
+    const std::string& ech = Format(Fmt::kEch, n);
+    std::size_t cost = pen_cost + ech.size();
+    for (int c = last_diff + 1; c <= kCols; ++c) {
+      if (Same(cell(row, c), want[base + c - 1])) continue;
+      const std::size_t from_start = MoveCost(s, row, col, row, c);
+      const std::size_t from_after = MoveCost(s, row, last_diff + 1, row, c);
+      cost += from_start > from_after ? from_start - from_after : 0;
+      break;
+    }
+    if (!ech.empty() && cost < erase_cost) {
+      erase = &ech;
+      erase_cost = cost;
+    }
+  }
+  if (by_ed) erase = &caps_.ed;
+  if (erase == nullptr) return {last_diff, false};
+
+  Move(s, row, col, out);
+  SetPen(s, pen, out);
+  out += *erase;
+  const int last = erase == &caps_.ed ? kCols * (kRows - row + 1) : erase == &caps_.el ? kCols : last_diff;
+  for (int i = base + col - 1; i < base + last && i < kRows * kCols; ++i) s.cells[static_cast<std::size_t>(i)] = Cell{look, ' '};
+  return {last, true};
+}
+
+void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) {
   for (int row = 1; row <= kRows; ++row) {
     const int base = (row - 1) * kCols;
+    int written_until = 0;  // blanks found cheaper to write than to erase
     for (int col = 1; col <= kCols; ++col) {
       const WantCell& w = want[base + col - 1];
       if (Same(s.cells[static_cast<std::size_t>(base + col - 1)], w)) continue;
+      if (IsBlank(w.ch) && col > written_until) {
+        const RunDone run = EraseRun(s, want, row, col, out);
+        if (run.erased) {
+          if (run.last > kCols) row = kRows;  // the rest of the screen is erased
+          col = run.last;
+          continue;
+        }
+        written_until = run.last;
+      }
       // Cells the cursor would pass over are written again when that is
       // cheaper than moving over them and needs no pen change.
       if (s.row == row && s.col > 0 && s.col < col && s.pen != kUnknown) {
@@ -310,7 +465,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) c
           fits = SameUnderPen(g, s.pen);
           cost += glyphs_[g.ch].size();
         }
-        if (fits && cost <= MoveString(s, row, col).size()) {
+        if (fits && cost <= MoveCost(s, s.row, s.col, row, col)) {
           for (int x = s.col; x < col; ++x) {
             const WantCell& g = want[base + x - 1];
             out += glyphs_[g.ch];
@@ -361,24 +516,24 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
   const auto shortest = [](std::string a, std::string b) { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
   if (how == ScrollBy::kRegion) {
     if (s.top != top || s.bottom != bottom) {
-      out += Param(caps_.csr, top - 1, bottom - 1);
+      out += Format(Fmt::kCsr, top - 1, bottom - 1);
       s.top = top;
       s.bottom = bottom;
       s.row = s.col = 0;  // some terminals home the cursor, some do not
     }
     if (shift > 0) {
       Move(s, bottom, s.row == bottom && s.col > 0 ? s.col : 1, out);
-      const std::string many = caps_.indn.empty() ? "" : Param(caps_.indn, n);
+      const std::string many = caps_.indn.empty() ? "" : Format(Fmt::kIndn, n);
       const bool by_ind = !caps_.ind.empty() && (many.empty() || Repeat(caps_.ind, n).size() <= many.size());
       out += by_ind ? Repeat(caps_.ind, n) : many;
       if (by_ind && caps_.onlcr && caps_.ind == "\n") s.col = 1;
     } else {
       Move(s, top, s.row == top && s.col > 0 ? s.col : 1, out);
-      out += shortest(caps_.ri.empty() ? "" : Repeat(caps_.ri, n), caps_.rin.empty() ? "" : Param(caps_.rin, n));
+      out += shortest(caps_.ri.empty() ? "" : Repeat(caps_.ri, n), caps_.rin.empty() ? "" : Format(Fmt::kRin, n));
     }
   } else {
-    const std::string del = shortest(n == 1 ? caps_.dl1 : "", caps_.dl.empty() ? "" : Param(caps_.dl, n));
-    const std::string ins = shortest(n == 1 ? caps_.il1 : "", caps_.il.empty() ? "" : Param(caps_.il, n));
+    const std::string del = shortest(n == 1 ? caps_.dl1 : "", caps_.dl.empty() ? "" : Format(Fmt::kDl, n));
+    const std::string ins = shortest(n == 1 ? caps_.il1 : "", caps_.il.empty() ? "" : Format(Fmt::kIl, n));
     if (del.empty() || ins.empty()) return false;
     Move(s, shift > 0 ? top : bottom - n + 1, 1, out);
     out += del;
@@ -479,7 +634,7 @@ void ScreenWriter::Reset(std::string& out) {
     SetPen(state_, 0, out);
   }
   if ((state_.top != 1 || state_.bottom != lines_) && !caps_.csr.empty()) {
-    out += Param(caps_.csr, 0, lines_ - 1);
+    out += Format(Fmt::kCsr, 0, lines_ - 1);
     state_.top = 1;
     state_.bottom = lines_;
     state_.row = state_.col = 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kdv {
@@ -16,7 +17,7 @@ namespace kdv {
 // Strings with parameters are terminfo formats, expanded with tiparm.
 struct TermCaps {
   std::string cup, cr, cud1, cud, cuu1, cuu, cuf1, cuf, cub1, cub, hpa, vpa;
-  std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear;
+  std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear, el, ech, ed;
   std::string sgr0, op, bold, smul, rev, blink, setaf, setab, rmam, smam;
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ... only when the next character comes
@@ -91,6 +92,23 @@ class ScreenWriter {
   };
   enum class ScrollBy { kRegion, kInsertDelete };
 
+  // A cursor move: up to three control strings, each sent a number of times.
+  struct MoveWay {
+    const std::string* part[3] = {};
+    int times[3] = {};
+    int parts = 0;
+    std::size_t cost = 0;
+    bool found = false;
+    void Add(const std::string& s, int n) {
+      part[parts] = &s;
+      times[parts++] = n;
+      cost += s.size() * static_cast<std::size_t>(n);
+    }
+  };
+  // The parameterised capabilities, each formatted once per argument.
+  enum class Fmt { kCup, kCud, kCuu, kCuf, kCub, kHpa, kVpa, kCsr, kIndn, kRin, kIl, kDl, kSetaf, kSetab, kEch, kCount };
+
+  const std::string& Format(Fmt which, int a, int b = 0) const;
   bool IsBlank(std::uint8_t ch) const { return blank_[ch]; }
   // The terminal's cell looks like the wanted one.
   bool Same(const Cell& have, const WantCell& want) const;
@@ -98,12 +116,25 @@ class ScreenWriter {
   bool SameUnderPen(const WantCell& want, std::uint16_t pen) const;
   bool BlankLooksSame(std::uint16_t a, std::uint16_t b) const;
   std::uint16_t ErasedPen(std::uint16_t pen);  // what erasing leaves with pen set
-  std::string MoveString(const State& s, int row, int col) const;
+  // The cheapest way from (from_row, from_col) (0 when unknown) to (row, col)
+  // within s's scroll region.
+  MoveWay BestMove(const State& s, int from_row, int from_col, int row, int col) const;
+  std::size_t MoveCost(const State& s, int from_row, int from_col, int row, int col) const;
   void Move(State& s, int row, int col, std::string& out) const;
+  void PenChange(std::uint16_t from, std::uint16_t to, std::string& out) const;
+  std::size_t PenCost(std::uint16_t from, std::uint16_t to) const;
   void SetPen(State& s, std::uint16_t pen, std::string& out) const;
   void Put(State& s, int row, int col, const WantCell& cell, std::string& out) const;
   void ClearAll(State& s, const WantCell* want, std::string& out);
-  void WriteDiff(State& s, const WantCell* want, std::string& out) const;
+  // The run of blanks that starts at the differing blank (row, col): erased
+  // when that is cheaper than writing it. last: the run's last column that
+  // differs (past the frame's end for an erase to the end of the screen).
+  struct RunDone {
+    int last = 0;
+    bool erased = false;
+  };
+  RunDone EraseRun(State& s, const WantCell* want, int row, int col, std::string& out);
+  void WriteDiff(State& s, const WantCell* want, std::string& out);
   bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
   void Blank(State& s, int row, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
@@ -112,6 +143,7 @@ class ScreenWriter {
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_{};
   std::vector<Pen> pens_;  // by PenId
+  mutable std::unordered_map<std::uint32_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
   int lines_;
   int cols_;
   State state_;
