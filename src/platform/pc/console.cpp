@@ -155,7 +155,7 @@ std::uint8_t Console::ReadKey() {
   }
   // With keys already queued the program does not wait for the user: a burst
   // of keys is shown once, when it is used up.
-  if (!keys_.KeyAvailable()) Present();
+  if (!keys_.KeysQueued()) Present();
   const PcKey key = keys_.WaitKey();
   if (key.ctrl_break) CtrlBreak();
   if (key.ch == 0) {

@@ -30,6 +30,7 @@ class TerminalKeys : public KeySource {
 
   PcKey WaitKey() override;
   bool KeyAvailable() override;
+  bool KeysQueued() override { return KeyAvailable(); }
 
  private:
   void Pump();

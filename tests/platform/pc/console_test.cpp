@@ -78,6 +78,7 @@ TEST(Console, AttributeBitsAndRawExtendedKeys) {
 TEST(Console, QueuedKeysAreShownOnceTheyAreUsedUp) {
   HeadlessPc h;
   auto& con = h.pc.console;
+  h.keys.SetTypeAhead(true);
   h.keys.Type("abc");
   for (int i = 0; i < 3; ++i) con.Write(std::string(1, static_cast<char>(con.ReadKey())));
   EXPECT_EQ(h.display.presents(), 0);
