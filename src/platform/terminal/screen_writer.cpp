@@ -36,6 +36,32 @@ std::string Repeat(const std::string& s, int n) {
 
 bool HasAttributes(const Pen& p) { return p.bold || p.underline || p.reverse || p.blink; }
 
+// A select-graphic-rendition sequence: ESC [ digits and semicolons m.
+bool IsSgr(std::string_view s, std::size_t from = 0) {
+  if (s.size() < from + 3 || s[from] != '\x1b' || s[from + 1] != '[' || s.back() != 'm') return false;
+  for (std::size_t i = from + 2; i + 1 < s.size(); ++i)
+    if ((s[i] < '0' || s[i] > '9') && s[i] != ';') return false;
+  return true;
+}
+
+// Appends s to out; two renditions in a row become one sequence with both
+// parameter lists ("\e[1m\e[7m" as "\e[1;7m"), never reaching back before
+// `start`.
+void AppendRendition(std::string& out, std::size_t start, const std::string& s) {
+  const std::size_t last = out.rfind('\x1b');
+  if (last != std::string::npos && last >= start && IsSgr(out, last) && IsSgr(s)) {
+    const bool empty_before = out.size() - last == 3;  // "\e[m" is "\e[0m"
+    out.pop_back();
+    if (empty_before) out += '0';
+    out += ';';
+    if (s.size() == 3) out += '0';
+    for (std::size_t i = 2; i + 1 < s.size(); ++i) out += s[i];
+    out += 'm';
+    return;
+  }
+  out += s;
+}
+
 }  // namespace
 
 TermCaps TermCaps::FromTerminfo() {
@@ -214,6 +240,8 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
   } else {
     const bool crosses = from_row >= s.top && row < s.top;
     if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) vertical(caps_.cuu1, -dr, from_col);
+    // A reverse line feed is an upward move too, away from the region's top.
+    if (!caps_.ri.empty() && -dr <= 3 && !crosses) vertical(caps_.ri, -dr, from_col);
     if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
   }
   if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, row - 1), 1, from_col);
@@ -268,18 +296,21 @@ void ScreenWriter::PenChange(std::uint16_t from, std::uint16_t to, std::string& 
                      (c.reverse && !pen.reverse) || (c.blink && !pen.blink) || (c.fg >= 0 && pen.fg < 0) ||
                      (c.bg >= 0 && pen.bg < 0);
   Pen now = c;
+  std::size_t start = out.size();
+  const auto add = [&](const std::string& s) { AppendRendition(out, start, s); };
   if (reset) {
-    out += caps_.sgr0;
+    out += caps_.sgr0;  // kept apart: the plain reset stays recognisable
+    start = out.size();
     const bool had_colour = !known || c.fg >= 0 || c.bg >= 0;
-    if (had_colour && (pen.fg < 0 || pen.bg < 0)) out += caps_.op;
+    if (had_colour && (pen.fg < 0 || pen.bg < 0)) add(caps_.op);
     now = Pen{};
   }
-  if (pen.bold && !now.bold) out += caps_.bold;
-  if (pen.underline && !now.underline) out += caps_.smul;
-  if (pen.reverse && !now.reverse) out += caps_.rev;
-  if (pen.blink && !now.blink) out += caps_.blink;
-  if (pen.fg >= 0 && pen.fg != now.fg && !caps_.setaf.empty()) out += Format(Fmt::kSetaf, pen.fg);
-  if (pen.bg >= 0 && pen.bg != now.bg && !caps_.setab.empty()) out += Format(Fmt::kSetab, pen.bg);
+  if (pen.bold && !now.bold) add(caps_.bold);
+  if (pen.underline && !now.underline) add(caps_.smul);
+  if (pen.reverse && !now.reverse) add(caps_.rev);
+  if (pen.blink && !now.blink) add(caps_.blink);
+  if (pen.fg >= 0 && pen.fg != now.fg && !caps_.setaf.empty()) add(Format(Fmt::kSetaf, pen.fg));
+  if (pen.bg >= 0 && pen.bg != now.bg && !caps_.setab.empty()) add(Format(Fmt::kSetab, pen.bg));
 }
 
 std::size_t ScreenWriter::PenCost(std::uint16_t from, std::uint16_t to) const {
@@ -600,27 +631,35 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
       if (best.gain > 0) blocks.push_back(best);
     }
   }
-  if (blocks.empty()) {
-    WriteDiff(state_, want, out);
-    return;
-  }
   std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.gain > b.gain; });
   if (blocks.size() > 3) blocks.resize(3);
 
   State best_state = state_;
   std::string best;
   WriteDiff(best_state, want, best);
+  const auto keep_if_shorter = [&](State& s, std::string& bytes) {
+    if (bytes.size() < best.size()) {
+      best = std::move(bytes);
+      best_state = std::move(s);
+    }
+  };
   for (const Block& b : blocks) {
     for (ScrollBy how : {ScrollBy::kRegion, ScrollBy::kInsertDelete}) {
       State s = state_;
       std::string bytes;
       if (!Scroll(s, want, b.top, b.bottom, b.shift, how, bytes)) continue;
       WriteDiff(s, want, bytes);
-      if (bytes.size() < best.size()) {
-        best = std::move(bytes);
-        best_state = std::move(s);
-      }
+      keep_if_shorter(s, bytes);
     }
+  }
+  // A frame with little in common with the screen can cost less cleared and
+  // drawn anew than as the difference (the blanks then come free).
+  if (best.size() > static_cast<std::size_t>(kRows * kCols / 4)) {
+    State s = state_;
+    std::string bytes;
+    ClearAll(s, want, bytes);
+    WriteDiff(s, want, bytes);
+    keep_if_shorter(s, bytes);
   }
   out += best;
   state_ = std::move(best_state);
