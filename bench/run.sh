@@ -7,7 +7,7 @@
 # (measured runs per program, default 5), KDV_BENCH_ONLY (a regular
 # expression: only the comparisons whose section name matches; sections:
 # viewer, text, burst, redraw, startup, menu, dropdown, copy, longnames,
-# headless).
+# headless, framewriter).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${KDV_BUILD:-$ROOT/build}" && pwd)
@@ -306,6 +306,17 @@ elif ! "$OUT/kdv_viewer_load_bench" --results "$ROWS"; then
   grep -q '^| viewer: load' "$ROWS" ||
     row "| viewer: load a 1,500-line document and show it, headless: CPU time | not available: kdv_viewer_load_bench failed (see above) | — | — | — | under 10 ms | **no figure** |"
   FAILED=1
+fi
+
+# --- The frame writer alone -------------------------------------------------
+# CPU time to work out one frame of viewer moves over real text.
+if want framewriter; then
+  if [ ! -x "$OUT/kdv_frame_writer_bench" ]; then
+    row "| frame writer: CPU per viewer frame | not available: kdv_frame_writer_bench was not built | — | — | — | reported | **no figure** |"
+    FAILED=1
+  elif ! "$OUT/kdv_frame_writer_bench" --results "$ROWS"; then
+    FAILED=1
+  fi
 fi
 
 # --- Installation on the headless backend --------------------------------

@@ -160,21 +160,30 @@ bool ScreenWriter::SameUnderPen(const WantCell& want, std::uint16_t pen) const {
 }
 
 const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
+  // Arguments within the frame are looked up by index, others by key.
+  const bool two = which == Fmt::kCup || which == Fmt::kCsr;
+  std::size_t index = 0;
+  bool indexed = a >= 0 && b >= 0 && (two ? a <= kRows && b <= kCols : a < 512 && b == 0);
+  if (indexed) {
+    index = two ? static_cast<std::size_t>(a * (kCols + 1) + b) : static_cast<std::size_t>(a);
+    auto& slots = format_slots_[static_cast<int>(which)];
+    if (slots.size() <= index) slots.resize(two ? (kRows + 1) * (kCols + 1) : 512);
+    if (slots[index]) return *slots[index];
+  }
   auto& cache = formatted_[static_cast<int>(which)];
   const auto key = static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b & 0xFFFF);
   const auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const std::string* format = nullptr;
-  bool two = false;
   switch (which) {
-    case Fmt::kCup: format = &caps_.cup, two = true; break;
+    case Fmt::kCup: format = &caps_.cup; break;
     case Fmt::kCud: format = &caps_.cud; break;
     case Fmt::kCuu: format = &caps_.cuu; break;
     case Fmt::kCuf: format = &caps_.cuf; break;
     case Fmt::kCub: format = &caps_.cub; break;
     case Fmt::kHpa: format = &caps_.hpa; break;
     case Fmt::kVpa: format = &caps_.vpa; break;
-    case Fmt::kCsr: format = &caps_.csr, two = true; break;
+    case Fmt::kCsr: format = &caps_.csr; break;
     case Fmt::kIndn: format = &caps_.indn; break;
     case Fmt::kRin: format = &caps_.rin; break;
     case Fmt::kIl: format = &caps_.il; break;
@@ -186,7 +195,9 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
   }
   std::string text;
   if (format != nullptr && !format->empty()) text = two ? Param(*format, a, b) : Param(*format, a);
-  return cache.emplace(key, std::move(text)).first->second;
+  const std::string& kept = cache.emplace(key, std::move(text)).first->second;
+  if (indexed) format_slots_[static_cast<int>(which)][index] = &kept;  // map nodes do not move
+  return kept;
 }
 
 ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int from_col, int row, int col) const {
@@ -275,12 +286,36 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
   return best;
 }
 
+std::size_t ScreenWriter::ForwardFloor() const {
+  if (forward_floor_ == 0) {
+    // The shortest any move to the right on the same row can be: the
+    // arguments' smallest forms are the shortest.
+    std::size_t floor = kMaxGapBytes + 1;
+    const auto bound = [&](std::size_t n, bool usable) {
+      if (usable && n > 0) floor = std::min(floor, n);
+    };
+    const std::size_t cuf = caps_.cuf.empty() ? 0 : Format(Fmt::kCuf, 1).size();
+    bound(caps_.cuf1.size(), true);
+    bound(cuf, true);
+    bound(caps_.hpa.empty() ? 0 : Format(Fmt::kHpa, 0).size(), true);
+    bound(caps_.cup.empty() ? 0 : Format(Fmt::kCup, 0, 0).size(), true);
+    const std::size_t after_cr = std::min(caps_.cuf1.empty() ? kMaxGapBytes + 1 : caps_.cuf1.size(),
+                                          cuf == 0 ? kMaxGapBytes + 1 : cuf);
+    bound(caps_.cr.size() + after_cr, !caps_.cr.empty());
+    forward_floor_ = floor;
+  }
+  return forward_floor_;
+}
+
 std::size_t ScreenWriter::MoveCost(const State& s, int from_row, int from_col, int row, int col) const {
   return BestMove(s, from_row, from_col, row, col).cost;
 }
 
 void ScreenWriter::Move(State& s, int row, int col, std::string& out) const {
-  const MoveWay way = BestMove(s, s.row, s.col, row, col);
+  Follow(s, BestMove(s, s.row, s.col, row, col), row, col, out);
+}
+
+void ScreenWriter::Follow(State& s, const MoveWay& way, int row, int col, std::string& out) const {
   for (int i = 0; i < way.parts; ++i)
     for (int k = 0; k < way.times[i]; ++k) out += *way.part[i];
   s.row = row;
@@ -434,9 +469,17 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   const bool can_el = to_end && !caps_.el.empty() && (cols_ == kCols || !coloured);
 
   // Costs from the run's first cell on: writing puts one byte per blank and
-  // leaves the cursor after the run; erasing leaves it where it was.
+  // leaves the cursor after the run; erasing leaves it where it was. A run
+  // written under the current pen for no more than the shortest erase stays
+  // written.
+  const bool pen_fits = SameUnderPen(w, s.pen);
+  if (!by_ed && pen_fits && (last_diff != cols_ || !caps_.am || caps_.xenl)) {
+    std::size_t shortest = can_el ? caps_.el.size() : kMaxGapBytes;
+    if (!caps_.ech.empty()) shortest = std::min(shortest, Format(Fmt::kEch, 1).size());
+    if (static_cast<std::size_t>(n) <= shortest) return {last_diff, false};
+  }
   const std::size_t pen_cost = PenCost(s.pen, pen);
-  std::size_t write_cost = static_cast<std::size_t>(n) + (SameUnderPen(w, s.pen) ? 0 : PenCost(s.pen, w.pen));
+  std::size_t write_cost = static_cast<std::size_t>(n) + (pen_fits ? 0 : PenCost(s.pen, w.pen));
   if (last_diff == cols_ && caps_.am && !caps_.xenl) write_cost += caps_.rmam.size() + caps_.smam.size();
   const std::string* erase = nullptr;
   std::size_t erase_cost = write_cost;
@@ -447,7 +490,7 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   if (!caps_.ech.empty() && !(can_el && erase == &caps_.el)) {
     const std::string& ech = Format(Fmt::kEch, n);
     std::size_t cost = pen_cost + ech.size();
-    for (int c = last_diff + 1; c <= kCols; ++c) {
+    for (int c = last_diff + 1; c <= kCols && cost < erase_cost; ++c) {
       if (Same(cell(row, c), want[base + c - 1])) continue;
       const std::size_t from_start = MoveCost(s, row, col, row, c);
       const std::size_t from_after = MoveCost(s, row, last_diff + 1, row, c);
@@ -488,24 +531,31 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) {
       }
       // Cells the cursor would pass over are written again when that is
       // cheaper than moving over them and needs no pen change.
+      // A gap no dearer than the cheapest move forward is rewritten without
+      // working the move out.
+      bool rewritten = false;
+      MoveWay way;
       if (s.row == row && s.col > 0 && s.col < col && s.pen != kUnknown) {
         std::size_t cost = 0;
         bool fits = true;
-        for (int x = s.col; x < col && fits; ++x) {
+        for (int x = s.col; x < col && fits && cost <= kMaxGapBytes; ++x) {
           const WantCell& g = want[base + x - 1];
           fits = SameUnderPen(g, s.pen);
           cost += glyphs_[g.ch].size();
         }
-        if (fits && cost <= MoveCost(s, s.row, s.col, row, col)) {
+        if (fits && cost > ForwardFloor()) way = BestMove(s, s.row, s.col, row, col);
+        if (fits && cost <= (way.found ? way.cost : ForwardFloor())) {
           for (int x = s.col; x < col; ++x) {
             const WantCell& g = want[base + x - 1];
             out += glyphs_[g.ch];
             s.cells[static_cast<std::size_t>(base + x - 1)] = Cell{s.pen, g.ch};
           }
           s.col = col;
+          rewritten = true;
         }
       }
-      Move(s, row, col, out);
+      if (!rewritten && (s.row != row || s.col != col))
+        Follow(s, way.found ? way : BestMove(s, s.row, s.col, row, col), row, col, out);
       if (!SameUnderPen(w, s.pen)) SetPen(s, w.pen, out);
       Put(s, row, col, w, out);
     }
@@ -587,6 +637,13 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
   return true;
 }
 
+std::uint64_t ScreenWriter::LookOf(std::uint8_t ch, std::uint16_t pen) const {
+  if (!IsBlank(ch)) return std::uint64_t{ch} << 16 | pen;
+  const Pen& p = pens_[pen];
+  if (p.reverse || p.underline) return std::uint64_t{1} << 32 | pen;
+  return std::uint64_t{2} << 32 | static_cast<std::uint32_t>(p.bg + 1);
+}
+
 bool ScreenWriter::RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const {
   for (int col = 0; col < kCols; ++col) {
     if (!Same(s.cells[static_cast<std::size_t>((have_row - 1) * kCols + col)], want[(want_row - 1) * kCols + col])) return false;
@@ -601,9 +658,29 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   }
   // Blocks of rows that moved: for every shift, the longest run of rows the
   // frame wants that the terminal shows that many rows lower or higher.
+  // Rows are compared by a fingerprint of their looks first, so that the 625
+  // pairs cost one pass over each frame.
+  std::uint64_t want_print[kRows + 1], have_print[kRows + 1];
+  bool have_known[kRows + 1];
+  for (int row = 1; row <= kRows; ++row) {
+    std::uint64_t w = 14695981039346656037u, h = w;
+    have_known[row] = true;
+    for (int i = (row - 1) * kCols; i < row * kCols; ++i) {
+      const Cell& c = state_.cells[static_cast<std::size_t>(i)];
+      w = (w ^ LookOf(want[i].ch, want[i].pen)) * 1099511628211u;
+      if (c.pen == kUnknown) {
+        have_known[row] = false;
+      } else {
+        h = (h ^ LookOf(c.ch, c.pen)) * 1099511628211u;
+      }
+    }
+    want_print[row] = w;
+    have_print[row] = h;
+  }
   bool eq[kRows + 1][kRows + 1];  // [want row][shown row]
   for (int w = 1; w <= kRows; ++w) {
-    for (int h = 1; h <= kRows; ++h) eq[w][h] = RowEquals(state_, h, want, w);
+    for (int h = 1; h <= kRows; ++h)
+      eq[w][h] = have_known[h] && want_print[w] == have_print[h] && RowEquals(state_, h, want, w);
   }
   struct Block {
     int top, bottom, shift, gain;

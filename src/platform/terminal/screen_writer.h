@@ -120,7 +120,12 @@ class ScreenWriter {
   // within s's scroll region.
   MoveWay BestMove(const State& s, int from_row, int from_col, int row, int col) const;
   std::size_t MoveCost(const State& s, int from_row, int from_col, int row, int col) const;
+  // No move right on a row is shorter than this (gaps of cells that cost no
+  // more are rewritten instead).
+  std::size_t ForwardFloor() const;
+  static constexpr std::size_t kMaxGapBytes = 64;  // gaps dearer are moved over
   void Move(State& s, int row, int col, std::string& out) const;
+  void Follow(State& s, const MoveWay& way, int row, int col, std::string& out) const;  // way from BestMove
   void PenChange(std::uint16_t from, std::uint16_t to, std::string& out) const;
   std::size_t PenCost(std::uint16_t from, std::uint16_t to) const;
   void SetPen(State& s, std::uint16_t pen, std::string& out) const;
@@ -137,6 +142,9 @@ class ScreenWriter {
   void WriteDiff(State& s, const WantCell* want, std::string& out);
   bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
   void Blank(State& s, int row, std::uint16_t pen) const;
+  // What a cell shows as one number: equal exactly when the looks are alike
+  // (blanks by their background unless reverse or underline show the pen).
+  std::uint64_t LookOf(std::uint8_t ch, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
 
   TermCaps caps_;
@@ -144,6 +152,8 @@ class ScreenWriter {
   std::array<bool, 256> blank_{};
   std::vector<Pen> pens_;  // by PenId
   mutable std::unordered_map<std::uint32_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
+  mutable std::vector<const std::string*> format_slots_[static_cast<int>(Fmt::kCount)];  // into formatted_
+  mutable std::size_t forward_floor_ = 0;
   int lines_;
   int cols_;
   State state_;
