@@ -513,9 +513,11 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   return {last, true};
 }
 
-void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) {
+void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes) {
   for (int row = 1; row <= kRows; ++row) {
     const int base = (row - 1) * kCols;
+    const int this_row = row;
+    const std::size_t row_start = out.size();
     int written_until = 0;  // blanks found cheaper to write than to erase
     for (int col = 1; col <= kCols; ++col) {
       const WantCell& w = want[base + col - 1];
@@ -530,9 +532,9 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) {
         written_until = run.last;
       }
       // Cells the cursor would pass over are written again when that is
-      // cheaper than moving over them and needs no pen change.
-      // A gap no dearer than the cheapest move forward is rewritten without
-      // working the move out.
+      // cheaper than moving over them and needs no pen change; a gap no
+      // dearer than the cheapest move forward is so without working the
+      // move out.
       bool rewritten = false;
       MoveWay way;
       if (s.row == row && s.col > 0 && s.col < col && s.pen != kUnknown) {
@@ -559,6 +561,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) {
       if (!SameUnderPen(w, s.pen)) SetPen(s, w.pen, out);
       Put(s, row, col, w, out);
     }
+    if (row_bytes != nullptr) row_bytes[this_row] = out.size() - row_start;
   }
 }
 
@@ -711,9 +714,13 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.gain > b.gain; });
   if (blocks.size() > 3) blocks.resize(3);
 
+  // The difference as it stands, with what each row of it costs; another
+  // way is worked out in full only when its best case beats the best so far.
   State best_state = state_;
   std::string best;
-  WriteDiff(best_state, want, best);
+  std::size_t row_bytes[kRows + 1] = {};
+  WriteDiff(best_state, want, best, row_bytes);
+  const std::size_t plain = best.size();
   const auto keep_if_shorter = [&](State& s, std::string& bytes) {
     if (bytes.size() < best.size()) {
       best = std::move(bytes);
@@ -721,22 +728,35 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
     }
   };
   for (const Block& b : blocks) {
+    // At best a scroll saves what the rows it brings cost without it.
+    std::size_t saved = 0;
+    const int first = b.shift > 0 ? b.top : b.top - b.shift;
+    const int last = b.shift > 0 ? b.bottom - b.shift : b.bottom;
+    for (int w = first; w <= last; ++w)
+      if (!eq[w][w]) saved += row_bytes[w];
     for (ScrollBy how : {ScrollBy::kRegion, ScrollBy::kInsertDelete}) {
       State s = state_;
       std::string bytes;
       if (!Scroll(s, want, b.top, b.bottom, b.shift, how, bytes)) continue;
+      if (bytes.size() + plain - std::min(saved, plain) >= best.size()) continue;
       WriteDiff(s, want, bytes);
       keep_if_shorter(s, bytes);
     }
   }
   // A frame with little in common with the screen can cost less cleared and
-  // drawn anew than as the difference (the blanks then come free).
+  // drawn anew than as the difference (the blanks then come free, every
+  // other cell is written).
   if (best.size() > static_cast<std::size_t>(kRows * kCols / 4)) {
-    State s = state_;
-    std::string bytes;
-    ClearAll(s, want, bytes);
-    WriteDiff(s, want, bytes);
-    keep_if_shorter(s, bytes);
+    std::size_t cells = 0;
+    for (int i = 0; i < kRows * kCols && cells < best.size(); ++i)
+      if (!IsBlank(want[i].ch)) cells += glyphs_[want[i].ch].size();
+    if (cells < best.size()) {
+      State s = state_;
+      std::string bytes;
+      ClearAll(s, want, bytes);
+      WriteDiff(s, want, bytes);
+      keep_if_shorter(s, bytes);
+    }
   }
   out += best;
   state_ = std::move(best_state);

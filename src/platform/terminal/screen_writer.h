@@ -139,7 +139,8 @@ class ScreenWriter {
     bool erased = false;
   };
   RunDone EraseRun(State& s, const WantCell* want, int row, int col, std::string& out);
-  void WriteDiff(State& s, const WantCell* want, std::string& out);
+  // row_bytes, when given, gets what each row cost (indexed 1 to kRows).
+  void WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes = nullptr);
   bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
   void Blank(State& s, int row, std::uint16_t pen) const;
   // What a cell shows as one number: equal exactly when the looks are alike
