@@ -15,21 +15,6 @@
 namespace kdv {
 namespace {
 
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 // What each code page 437 byte is drawn as: its Unicode glyph where the
 // locale has UTF-8 and the terminal draws it in exactly one column, its
 // ASCII stand-in otherwise.
@@ -38,7 +23,7 @@ std::array<std::string, 256> Glyphs(bool utf8) {
   for (int ch = 0; ch < 256; ++ch) {
     const char32_t wc = kCp437ToUnicode[static_cast<std::size_t>(ch)];
     if (utf8 && wcwidth(static_cast<wchar_t>(wc)) == 1) {
-      g[static_cast<std::size_t>(ch)] = Utf8(wc);
+      AppendUtf8(g[static_cast<std::size_t>(ch)], wc);
     } else {
       g[static_cast<std::size_t>(ch)] = std::string(1, AsciiGlyph(static_cast<std::uint8_t>(ch)));
     }
