@@ -285,13 +285,16 @@ class PtySession {
   bool exited() const { return exited_; }
 
   // Reads until the program has written nothing for quiet_ms; returns what
-  // it wrote. Fails when the output never stops or the program ends.
-  std::string ReadUntilQuiet(int quiet_ms, const char* what) {
+  // it wrote. Fails when the output never stops or the program ends. With
+  // wait_first the quiet time counts from the first output (a program that
+  // starts slowly on a loaded machine is not taken for one that is silent).
+  std::string ReadUntilQuiet(int quiet_ms, const char* what, bool wait_first = false) {
     std::string got;
     const auto begin = Clock::now();
     auto last = Clock::now();
     for (;;) {
-      const int left = quiet_ms - static_cast<int>(MsSince(last));
+      int left = quiet_ms - static_cast<int>(MsSince(last));
+      if (wait_first && got.empty()) left = std::max(left, 10);
       if (left <= 0) return got;
       if (MsSince(begin) > kStepTimeoutMs) throw Failure(std::string(what) + ": output did not settle");
       pollfd pfd{master_, POLLIN, 0};
@@ -432,7 +435,7 @@ RunResult RunPty(const Program& p, const Options& o, bool keep_raw) {
   RunShell(p.prep, "preparation");
   RunResult r;
   PtySession s(p);
-  const std::string first = s.ReadUntilQuiet(o.quiet_ms, "start-up");
+  const std::string first = s.ReadUntilQuiet(o.quiet_ms, "start-up", true);
   if (first.empty()) throw Failure("start-up: no output");
   r.startup_ms = std::chrono::duration<double, std::milli>(s.last_output() - s.start()).count();
   r.startup_bytes = static_cast<double>(first.size());

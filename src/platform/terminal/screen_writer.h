@@ -54,6 +54,9 @@ class ScreenWriter {
   // glyphs: the bytes that draw each code page 437 byte in one column;
   // " " marks the blanks. height, width: the terminal's size (at least 25 x 80).
   ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width);
+  // Not copied: the cache of formatted control strings points into itself.
+  ScreenWriter(const ScreenWriter&) = delete;
+  ScreenWriter& operator=(const ScreenWriter&) = delete;
 
   // The number that stands for pen in WantCell (the default pen is 0).
   std::uint16_t PenId(const Pen& pen);
