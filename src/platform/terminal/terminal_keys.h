@@ -30,7 +30,7 @@ class TerminalKeys : public KeySource {
 
   PcKey WaitKey() override;
   bool KeyAvailable() override;
-  bool KeysQueued() override { return KeyAvailable(); }
+  bool KeysQueued() override { return decoder_.HasKey() || KeyAvailable(); }
 
  private:
   void Pump();
