@@ -6,8 +6,8 @@
 # Environment: KDV_BUILD (build folder, default ./build), KDV_BENCH_RUNS
 # (measured runs per program, default 5), KDV_BENCH_ONLY (a regular
 # expression: only the comparisons whose section name matches; sections:
-# viewer, text, burst, redraw, startup, menu, dropdown, copy, longnames,
-# headless, framewriter).
+# viewer, text, burst, redraw, startup, menu, dropdown, link, copy,
+# longnames, headless, framewriter).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${KDV_BUILD:-$ROOT/build}" && pwd)
@@ -235,6 +235,24 @@ if want dropdown; then
   else
     missing_peer "drop-down move" "whiptail --menu" "whiptail is not installed"
   fi
+fi
+
+# --- How the installer is linked -----------------------------------------
+# The installer as built (position-independent, ncursesw from the system)
+# against itself with ncursesw linked in, and without position
+# independence: the price of each choice at start-up. Shared ncursesw maps
+# whole library pages where the static link packs only the code used; up
+# to a fifth more is accepted for the system's library and its updates.
+link_variant() {  # title, bound, program file, what it is
+  local absent=()
+  [ -x "$3" ] || absent=(--unavailable "$(basename "$3") was not built")
+  bench --title "$1" --startup --bound "$2" \
+    --name ours "${OURS_SANDBOX[@]}" --quit "Esc" -- "$OURS" \; \
+    --name "$4" "${absent[@]}" "${OURS_SANDBOX[@]}" --quit "Esc" -- "$3"
+}
+if want link; then
+  link_variant "start-up: ncursesw shared vs linked in" 1.2 "$OUT/kdv_install_static_ncursesw" "ncursesw static"
+  link_variant "start-up: PIE vs no PIE" 1.1 "$OUT/kdv_install_no_pie" "no PIE"
 fi
 
 # --- COPY -----------------------------------------------------------------

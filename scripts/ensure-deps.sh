@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Checks the Debian packages the build and the tests need; installs the
 # missing ones when running as root, otherwise names them and stops.
+#   ensure-deps.sh        everything: build, tests, package (make build, make test)
+#   ensure-deps.sh run    only what building and running the programs needs (make demo)
 set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
-for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux; do need "$pkg"; done
+packages=(cmake g++ ninja-build libncurses-dev)
+[ "${1:-}" = run ] || packages+=(libgtest-dev tmux dpkg-dev lintian)
+for pkg in "${packages[@]}"; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"
