@@ -39,6 +39,7 @@ class ScriptedKeys : public KeySource {
   // pushed typed ahead: then they wait queued like a burst from a terminal.
   bool KeysQueued() override { return !script_.empty() && ahead_.front(); }
   void SetTypeAhead(bool on) { type_ahead_ = on; }
+  bool BreakPending() override { return !script_.empty() && script_.front().ctrl_break; }
 
   void Push(PcKey key) {
     script_.push_back(key);

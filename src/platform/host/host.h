@@ -44,6 +44,9 @@ class KeySource {
   // be shown before the next one is read (does not wait). A source that
   // stands for one key at a time after each frame says false.
   virtual bool KeysQueued() { return false; }
+  // True when a Ctrl-Break waits to be read (does not wait, takes no key):
+  // lets a long wait outside key reading end at once.
+  virtual bool BreakPending() { return false; }
 };
 
 class Speaker {
