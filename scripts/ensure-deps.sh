@@ -7,7 +7,8 @@ set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
 packages=(cmake g++ ninja-build libncurses-dev)
-[ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev lintian)
+# pulseaudio: the test that plays the tones through a private sound server.
+[ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev lintian pulseaudio)
 for pkg in "${packages[@]}"; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
