@@ -15,12 +15,14 @@ PcKey ScriptedKeys::WaitKey() {
   if (script_.empty()) throw KeyScriptExhausted();
   const PcKey key = script_.front();
   script_.pop_front();
+  ahead_.pop_front();
   return key;
 }
 
 bool ScriptedKeys::TakeBreak() {
   if (script_.empty() || !script_.front().ctrl_break) return false;
   script_.pop_front();
+  ahead_.pop_front();
   return true;
 }
 

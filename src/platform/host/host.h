@@ -43,6 +43,10 @@ class KeySource {
   // Looked at while a program runs: true when a Ctrl-Break came; it is taken
   // out, with the keys typed before it, as DOS empties the keyboard buffer.
   virtual bool TakeBreak() { return false; }
+  // True when keys typed ahead are already there, so that the frame need not
+  // be shown before the next one is read (does not wait). A source that
+  // stands for one key at a time after each frame says false.
+  virtual bool KeysQueued() { return false; }
   // True when a Ctrl-Break waits to be read (does not wait, takes no key):
   // lets a long wait outside key reading end at once.
   virtual bool BreakPending() { return false; }

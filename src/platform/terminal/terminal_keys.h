@@ -31,6 +31,7 @@ class TerminalKeys : public KeySource {
   PcKey WaitKey() override;
   bool KeyAvailable() override;
   bool TakeBreak() override;
+  bool KeysQueued() override { return decoder_.HasKey() || KeyAvailable(); }
   bool BreakPending() override;
 
  private:
