@@ -292,7 +292,7 @@ inline void FuzzCommandLine(std::string_view data) {
   d.CheckOutside();
 }
 
-// The terminal key decoder: characters, named keys and time in the order the
+// The terminal key decoder: characters, the table's sequences and time in the order the
 // bytes say. Every PC key is well formed, and a pending Esc is always decided.
 inline void FuzzKeyDecoder(std::string_view data) {
   VirtualClock clock;
@@ -312,8 +312,10 @@ inline void FuzzKeyDecoder(std::string_view data) {
       decoder.Tick();
       i += 2;
     } else if (b == 0xFE && i + 2 < data.size()) {
-      decoder.FeedKey(static_cast<TermKey>(static_cast<unsigned char>(data[i + 1]) % 26),
-                      static_cast<unsigned char>(data[i + 2]) & 15);
+      static const std::vector<KeySequence> table = KeySequences();
+      const std::size_t n = (static_cast<std::size_t>(static_cast<unsigned char>(data[i + 1])) << 8) |
+                            static_cast<unsigned char>(data[i + 2]);
+      decoder.FeedBytes(table[n % table.size()].bytes);
       i += 3;
     } else if (b == 0xFD && i + 3 < data.size()) {
       const char32_t cp = (static_cast<char32_t>(static_cast<unsigned char>(data[i + 1])) << 16) |

@@ -7,14 +7,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/terminal/terminfo.h"
+
 namespace kdv {
 namespace {
 
-std::string Cap(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
-}
+std::string Cap(const char* name) { return TerminfoString(name); }
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
@@ -75,10 +73,6 @@ TermCaps TermCaps::FromTerminfo() {
   c.am = Flag("am");
   c.xenl = Flag("xenl");
   c.bce = Flag("bce");
-  // Padding and the like make a string unsafe to repeat or combine freely.
-  for (std::string* s : {&c.cud1, &c.cuu1, &c.cuf1, &c.cub1, &c.ind, &c.ri}) {
-    if (s->find("$<") != std::string::npos) s->clear();
-  }
   return c;
 }
 

@@ -18,9 +18,12 @@
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kdv {
 namespace {
+
+constexpr const char* kCannotDraw = "TERM nennt kein bildschirmfähiges Terminal.";
 
 void Fail(std::string_view program_name, const std::string& text) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(), text.c_str());
@@ -29,10 +32,7 @@ void Fail(std::string_view program_name, const std::string& text) {
 // Terminal capability strings, empty when the terminal lacks them.
 std::string Caps(std::initializer_list<const char*> names) {
   std::string out;
-  for (const char* name : names) {
-    const char* s = tigetstr(name);
-    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
-  }
+  for (const char* name : names) out += TerminfoString(name);
   return out;
 }
 
@@ -41,8 +41,8 @@ std::string Caps(std::initializer_list<const char*> names) {
 // scroll region set), the cursor, the keypad and the normal screen.
 std::string LeaveSequence(int rows) {
   std::string out = Caps({"sgr0"});
-  const char* csr = tigetstr("csr");
-  if (csr != nullptr && csr != reinterpret_cast<const char*>(-1)) out += tiparm(csr, 0, rows - 1);
+  const std::string csr = TerminfoString("csr");
+  if (!csr.empty()) out += tiparm(csr.c_str(), 0, rows - 1);
   return out + Caps({"cnorm", "rmkx", "rmcup"});
 }
 
@@ -98,6 +98,23 @@ class ScreenGuard {
   SCREEN* screen_;
 };
 
+// Whether the terminal can show the screen: it must be able to put the
+// cursor anywhere (glass and hard-copy terminals cannot).
+enum class TerminalKind { kUnknown, kCannotDraw, kScreen };
+
+TerminalKind DescribeTerminal(const char* term) {
+  int error = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+    // 1: the entry is there, but for a hard-copy terminal.
+    return error == 1 ? TerminalKind::kCannotDraw : TerminalKind::kUnknown;
+  }
+  const bool can_draw = !TerminfoString("cup").empty() && tigetflag("hc") <= 0 && tigetflag("os") <= 0;
+  del_curterm(cur_term);
+  set_curterm(saved);
+  return can_draw ? TerminalKind::kScreen : TerminalKind::kCannotDraw;
+}
+
 }  // namespace
 
 bool ChooseMonochrome(const char* adapter, const char* no_color, int colours) {
@@ -121,7 +138,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0) {
-    Fail(program_name, "TERM nennt kein bildschirmfähiges Terminal.");
+    Fail(program_name, kCannotDraw);
     return 1;
   }
   // Only the character set comes from the environment: number formatting
@@ -131,6 +148,16 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
 
   TerminalSignals signals(STDOUT_FILENO);
   use_extended_names(TRUE);
+  switch (DescribeTerminal(term)) {
+    case TerminalKind::kUnknown:
+      Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
+      return 1;
+    case TerminalKind::kCannotDraw:
+      Fail(program_name, kCannotDraw);
+      return 1;
+    case TerminalKind::kScreen:
+      break;
+  }
   SCREEN* screen = NewScreen();
   if (screen == nullptr) {
     Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
@@ -155,12 +182,17 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
         (ws.ws_row != display.Rows() || ws.ws_col != display.Cols())) {
       display.Resize(ws.ws_row, ws.ws_col);
       signals.SetLeaveSequence(LeaveSequence(display.Rows()));
-    } else if (resumed) {
+    } else {
+      // Back at the old size (it changed and changed back while the program
+      // was busy): the terminal may have cleared or moved cells all the same.
       display.Repaint();
     }
   };
   SteadyClock clock(signals, service);
   TerminalKeys keys(signals, clock, STDIN_FILENO, service);
+  clock.SetTypeAhead(&keys);
+  // Keys typed while the size notice hides the program must not act unseen.
+  keys.SetHold([&] { return display.TooSmall(); });
   BellSpeaker speaker;
   PcConfig config = base;
   config.monochrome = mono;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/terminal/terminal_keys.h"
 
 namespace kdv {
 namespace {
@@ -47,7 +46,7 @@ TEST(KeyDecoder, ByteStringsBecomePcKeys) {
       // Alt+letters by US scan codes, Alt+digits, Alt+minus/equals.
       {"\x1bh", "s35"}, {"\x1bH", "s35"}, {"\x1bq", "s16"}, {"\x1bm", "s50"}, {"\x1bz", "s44"},
       {"\x1by", "s21"}, {"\x1b" "1", "s120"}, {"\x1b" "9", "s128"}, {"\x1b" "0", "s129"},
-      {"\x1b-", "s130"}, {"\x1b=", "s131"}, {"\x1b,", ""}, {"\x1bO", "s24"}, {"\x1b\x1bh", "c27 s35"},
+      {"\x1b-", "s130"}, {"\x1b=", "s131"}, {"\x1b,", "c27 c44"}, {"\x1bO", "s24"}, {"\x1b\x1bh", "c27 s35"},
       // Function keys, SS3 and CSI, with modifiers.
       {"\x1bOP", "s59"}, {"\x1bOS", "s62"}, {"\x1b[11~", "s59"}, {"\x1b[15~", "s63"},
       {"\x1b[21~", "s68"}, {"\x1b[23~", ""}, {"\x1b[24~", ""},
@@ -72,8 +71,18 @@ TEST(KeyDecoder, ByteStringsBecomePcKeys) {
       {"\x1b[11111111111111111111~", ""}, {"\x1b[1111111111111111111111111111\ra", "c13 c97"},
       // UTF-8 to code page 437.
       {"ä", "c132"}, {"ö", "c148"}, {"ü", "c129"}, {"Ä", "c142"}, {"Ö", "c153"}, {"Ü", "c154"},
-      {"ß", "c225"}, {"é", "c130"}, {"½", "c171"}, {"€", ""}, {"☺", ""}, {"\xff", ""}, {"\xc3", ""},
-      {"\x1bä", ""}, {"a€b", "c97 c98"},
+      {"ß", "c225"}, {"é", "c130"}, {"ü", "c129"}, {"£", "c156"}, {"€", ""}, {"☺", ""}, {"\xff", ""}, {"\xc3", ""},
+      {"\x1bä", "c27 c132"}, {"a€b", "c97 c98"},
+      // Typed characters whose codes are the program's key codes are not delivered.
+      {"½", ""}, {"ñ", ""}, {"á", ""}, {"¥", ""}, {"─", ""}, {"═", ""}, {"■", "c254"},
+      // An Esc prefix that makes no PC key: Esc, then the key.
+      {"\x1b\x1b[A", "c27 s72"}, {"\x1b\x1b[C", "c27 s77"}, {"\x1b\x1bOq", "c27 c49"}, {"\x1b\x1b[3~", "c27 s83"},
+      // The keypad in application mode types its characters.
+      {"\x1bOq", "c49"}, {"\x1bOy", "c57"}, {"\x1bOn", "c46"}, {"\x1bOo", "c47"}, {"\x1bOj", "c42"},
+      {"\x1bOm", "c45"}, {"\x1bOX", "c61"},
+      // rxvt's Shift and Ctrl with cursor keys (F-keys: see below).
+      {"\x1b[a", "s72"}, {"\x1bOd", "s115"}, {"\x1bOc", "s116"}, {"\x1b[7^", "s119"}, {"\x1b[3$", "s83"},
+      {"\x1b[11^", "s94"}, {"\x1b[2$x", "s82 c120"},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << "bytes: " << testing::PrintToString(std::string(c.bytes));
   EXPECT_EQ(Decode(std::string_view("\0", 1)), "s3");
@@ -126,41 +135,80 @@ TEST(KeyDecoder, NamedKeysWithModifiers) {
       {TermKey::Tab, kModCtrl, ""},
   };
   for (const auto& c : cases) {
-    VirtualClock clock;
-    KeyDecoder d(clock);
-    d.FeedKey(c.key, c.mods);
     std::vector<PcKey> keys;
-    while (d.HasKey()) keys.push_back(d.PopKey());
+    if (const auto k = KeyDecoder::Translate(c.key, c.mods)) keys.push_back(*k);
     EXPECT_EQ(Show(keys), c.keys) << "key " << static_cast<int>(c.key) << " mods " << c.mods;
   }
 }
 
-TEST(KeyDecoder, EscBeforeANamedKeyIsAlt) {
-  VirtualClock clock;
-  KeyDecoder d(clock);
-  d.FeedChar(27);
-  d.FeedKey(TermKey::F2);
-  ASSERT_TRUE(d.HasKey());
-  EXPECT_EQ(d.PopKey().scan, 105);
-  EXPECT_FALSE(d.HasKey());
+// The state machine must carry every sequence of the table to its end, under
+// both numberings of the function keys.
+TEST(KeyDecoder, EveryTableSequenceDecodesToItsKey) {
+  for (const bool shifted : {false, true}) {
+    KeyTableOptions options;
+    options.shifted_function_keys_from_f11 = shifted;
+    for (const auto& s : KeySequences(options)) {
+      VirtualClock clock;
+      KeyDecoder parsed(clock, KeyDecoder::kEscDelayMs, options);
+      parsed.FeedBytes(s.bytes);
+      const auto expected = KeyDecoder::Translate(s.key, s.mods, s.ch);
+      EXPECT_EQ(parsed.HasKey(), expected.has_value()) << testing::PrintToString(s.bytes);
+      if (parsed.HasKey() && expected) {
+        const PcKey k = parsed.PopKey();
+        EXPECT_EQ(k.ch, expected->ch) << testing::PrintToString(s.bytes);
+        EXPECT_EQ(k.scan, expected->scan) << testing::PrintToString(s.bytes);
+      }
+      EXPECT_FALSE(parsed.Pending()) << testing::PrintToString(s.bytes);
+    }
+  }
 }
 
-// The table registered with the terminal library and the decoder's own
-// parser must agree on every sequence.
-TEST(KeyDecoder, AgreesWithTheRegisteredSequenceTable) {
-  for (const auto& s : XtermKeySequences()) {
+// rxvt, PuTTY, the Linux console and the VT220 send Shift+F1-F10 as F11-F20.
+TEST(KeyDecoder, ShiftedFunctionKeysFromF11) {
+  KeyTableOptions options;
+  options.shifted_function_keys_from_f11 = true;
+  const ByteCase cases[] = {
+      {"\x1b[23~", "s84"}, {"\x1b[24~", "s85"}, {"\x1b[25~", "s86"}, {"\x1b[26~", "s87"},
+      {"\x1b[28~", "s88"}, {"\x1b[29~", "s89"}, {"\x1b[31~", "s90"}, {"\x1b[34~", "s93"},
+      {"\x1b[11^", "s94"}, {"\x1b[21^", "s103"}, {"\x1b[23^", "s94"}, {"\x1b[23$", ""},
+      {"\x1b\x1b[13~", "s106"}, {"\x1b\x1b[25~", "s106"}, {"\x1b[11~", "s59"}, {"\x1b[21~", "s68"},
+  };
+  for (const auto& c : cases) {
     VirtualClock clock;
-    KeyDecoder parsed(clock);
-    parsed.FeedBytes(s.bytes);
-    const auto expected = KeyDecoder::Translate(s.key, s.mods);
-    EXPECT_EQ(parsed.HasKey(), expected.has_value()) << testing::PrintToString(s.bytes);
-    if (parsed.HasKey() && expected) {
-      const PcKey k = parsed.PopKey();
-      EXPECT_EQ(k.ch, expected->ch) << testing::PrintToString(s.bytes);
-      EXPECT_EQ(k.scan, expected->scan) << testing::PrintToString(s.bytes);
-    }
-    EXPECT_FALSE(parsed.Pending()) << testing::PrintToString(s.bytes);
+    KeyDecoder d(clock, KeyDecoder::kEscDelayMs, options);
+    d.FeedBytes(c.bytes);
+    std::vector<PcKey> keys;
+    while (d.HasKey()) keys.push_back(d.PopKey());
+    EXPECT_EQ(Show(keys), c.keys) << testing::PrintToString(std::string(c.bytes));
   }
+}
+
+// The terminal's own names add keys but never change one of the table.
+TEST(KeyDecoder, TerminalsOwnSequencesOnlyAdd) {
+  VirtualClock clock;
+  KeyDecoder d(clock, KeyDecoder::kEscDelayMs, {},
+               {{"\x1b[L", TermKey::Ins, 0}, {"\x1bOt", TermKey::F5, 0}, {"\x1b[M", TermKey::F1, 0}});
+  d.FeedBytes("\x1b[L\x1bOt\x1b[M");
+  std::vector<PcKey> keys;
+  while (d.HasKey()) keys.push_back(d.PopKey());
+  EXPECT_EQ(Show(keys), "s82 c52 s59");
+}
+
+// The gap after an Esc is judged by when the bytes arrived, not by when
+// they are decoded.
+TEST(KeyDecoder, EscDelayByArrivalTime) {
+  VirtualClock clock;
+  KeyDecoder d(clock);
+  d.FeedChar(27, 1000);
+  d.FeedChar('n', 1000 + 100);  // both decoded now, but 100 ms apart
+  d.FeedChar(27, 2000);
+  d.FeedChar('n', 2000 + KeyDecoder::kEscDelayMs - 1);
+  d.FeedChar(27, 3000);
+  d.FeedChar('[', 3000);
+  d.FeedChar('C', 3000 + 200);  // the sequence broke off: C is a letter
+  std::vector<PcKey> keys;
+  while (d.HasKey()) keys.push_back(d.PopKey());
+  EXPECT_EQ(Show(keys), "c27 c110 s49 c67");
 }
 
 bool ValidPcKey(const PcKey& k) {
@@ -185,6 +233,7 @@ TEST(KeyDecoder, RandomInputGivesOnlyValidKeys) {
   const std::string alphabet = "\x1b\x1b\x1b[[[O;~12345678ABCDEFHPQRSZaqxM\x03\x7f\r\t\xc3\xa4\xe2\x82\xac\xff";
   VirtualClock clock;
   KeyDecoder d(clock);
+  const auto table = KeySequences();
   int keys = 0;
   for (int round = 0; round < 20000; ++round) {
     const int what = static_cast<int>(rng() % 10);
@@ -195,7 +244,7 @@ TEST(KeyDecoder, RandomInputGivesOnlyValidKeys) {
         bytes += rng() % 4 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
       d.FeedBytes(bytes);
     } else if (what == 7) {
-      d.FeedKey(static_cast<TermKey>(rng() % (static_cast<unsigned>(TermKey::Tab) + 1)), rng() % 16);
+      d.FeedBytes(table[rng() % table.size()].bytes);
     } else {
       clock.Advance(rng() % 40);
       d.Tick();
