@@ -150,16 +150,45 @@ kdv_wait_for "#1 ch=0 scan=60"
 expect_key_after_resume() { count=1; expect_key "$@"; }
 expect_key_after_resume "ch=0 scan=61" F3
 
-# Too small a terminal: a notice until it is large enough again.
+# Too small a terminal: a notice until it is large enough again; keys typed
+# behind it do not act.
 kdv_resize 60 20
 kdv_wait_for "Bitte das Terminal auf mindestens"
+kdv_wait_for "Strg+C beendet das Programm."
 kdv_wait_gone "kdv_keyecho:"
+kdv_keys F4 q
+sleep 0.3
+[ -f "$KDV_TMP/exit" ] && kdv_fail "a key acted behind the size notice"
 kdv_resize 100 30
 kdv_wait_for "kdv_keyecho:"
 kdv_wait_for "#2 ch=0 scan=61"
 kdv_wait_gone "Bitte das Terminal"
+expect_key_after_notice() { count=2; expect_key "$@"; }
+expect_key_after_notice "ch=0 scan=63" F5
 kdv_keys q
 kdv_expect_eq "exit code after resize" 0 "$(kdv_wait_exit)"
+# Ctrl-C behind the notice ends the program at once.
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+kdv_resize 60 20
+kdv_wait_for "Strg+C beendet das Programm."
+kdv_keys C-c
+kdv_expect_eq "exit code after Ctrl-C behind the notice" 255 "$(kdv_wait_exit)"
+
+# Shrunk and grown back while the program is busy: the whole screen comes back.
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+kdv_keys b
+kdv_wait_for "busy"
+kdv_resize 80 18
+sleep 0.2
+kdv_resize 80 25
+kdv_wait_for "done" 5
+sleep 0.3
+kdv_expect_eq "bottom-right cell after a resize while busy" "#" "$(kdv_row 25 | cut -c80)"
+kdv_expect_eq "top row after a resize while busy" "kdv_keyecho: q ends, x ends with 7" "$(kdv_row 1 | sed 's/ *$//')"
+kdv_keys q
+kdv_expect_eq "exit code after the busy resize" 0 "$(kdv_wait_exit)"
 
 # No terminal, or a dumb one: one line on stderr, exit code 1.
 out=$("$ECHO" </dev/null 2>&1 >/dev/null); code=$?

@@ -169,13 +169,15 @@ void TerminalDisplay::DrawNotice() {
       "Bitte das Terminal auf mindestens",
       utf8_ ? "80 x 25 Zeichen vergrößern." : "80 x 25 Zeichen vergroessern.",
       "(jetzt " + std::to_string(cols_) + " x " + std::to_string(rows_) + ")",
+      "Strg+C beendet das Programm.",
   };
+  constexpr int kLines = 4;
   writer_.Forget(rows_, cols_);
   std::string out;
   writer_.Reset(out);
   writer_.Clear(out);
-  const int top = rows_ > 3 ? (rows_ - 3) / 2 : 0;
-  for (int i = 0; i < 3 && top + i < rows_; ++i) {
+  const int top = rows_ > kLines ? (rows_ - kLines) / 2 : 0;
+  for (int i = 0; i < kLines && top + i < rows_; ++i) {
     const int width = TextColumns(lines[i]);
     const int col = cols_ > width ? (cols_ - width) / 2 : 0;
     // Cut to the width, so that nothing wraps.
