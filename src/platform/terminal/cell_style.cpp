@@ -103,7 +103,10 @@ CellStyle MonoStyle(std::uint8_t attr) {
   }
   s.blink = (attr & 0x80) != 0;
   s.bold = (attr & 0x08) != 0;
-  if (masked == 0x70) {
+  // A light background (green to light grey: the boxes, the edit field, the
+  // highlight) shows inverse, so that a field's width can be seen; black and
+  // blue stay the dark background.
+  if (((attr >> 4) & 0x07) >= 2) {
     s.reverse = true;
   } else if ((attr & 0x07) == 1) {
     s.underline = true;

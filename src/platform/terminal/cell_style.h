@@ -38,7 +38,7 @@ int Nearest256(std::uint32_t rgb);
 
 // Colour adapter: foreground bits 0-3, background bits 4-6, blink bit 7.
 CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth);
-// Monochrome adapter: 0x70 under mask 0x77 inverse, 0 invisible,
+// Monochrome adapter: a background from 2 (green) up inverse, 0 under mask 0x77 invisible,
 // foreground 1 underlined, bit 3 bright, bit 7 blink.
 CellStyle MonoStyle(std::uint8_t attr);
 
