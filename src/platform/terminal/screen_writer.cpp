@@ -105,6 +105,14 @@ bool ScreenWriter::BlankLooksSame(std::uint16_t a, std::uint16_t b) const {
   return x.bg == y.bg && !x.reverse && !y.reverse && !x.underline && !y.underline;
 }
 
+void ScreenWriter::SetOrigin(int top, int left, std::uint16_t border_pen) {
+  if (top == top_ && left == left_ && border_pen == border_pen_) return;
+  top_ = top;
+  left_ = left;
+  border_pen_ = border_pen;
+  Forget(lines_, cols_);
+}
+
 void ScreenWriter::Forget(int height, int width) {
   lines_ = height;
   cols_ = width;
@@ -134,7 +142,7 @@ std::string ScreenWriter::MoveString(const State& s, int row, int col) const {
       have_best = true;
     }
   };
-  if (!caps_.cup.empty()) consider(Param(caps_.cup, row - 1, col - 1));
+  if (!caps_.cup.empty()) consider(Param(caps_.cup, top_ + row - 1, left_ + col - 1));
   if (s.row <= 0 || s.col <= 0 || s.top <= 0) return best;
 
   // Vertical first (each way with the column it leaves), then horizontal.
@@ -153,9 +161,9 @@ std::string ScreenWriter::MoveString(const State& s, int row, int col) const {
     const bool crosses = s.row <= s.bottom && row > s.bottom;
     if (!caps_.cud1.empty() && dr <= 3) {
       bool safe = true;
-      for (int r = s.row; r < row; ++r) safe = safe && r != s.bottom && r != lines_;
+      for (int r = s.row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
       const bool returns = caps_.onlcr && caps_.cud1 == "\n";
-      if (safe) ways[n++] = {Repeat(caps_.cud1, dr), returns ? 1 : s.col};
+      if (safe && !(returns && left_ > 0)) ways[n++] = {Repeat(caps_.cud1, dr), returns ? 1 : s.col};
     }
     if (!caps_.cud.empty() && !crosses) ways[n++] = {Param(caps_.cud, dr), s.col};
   } else {
@@ -163,7 +171,7 @@ std::string ScreenWriter::MoveString(const State& s, int row, int col) const {
     if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) ways[n++] = {Repeat(caps_.cuu1, -dr), s.col};
     if (!caps_.cuu.empty() && !crosses) ways[n++] = {Param(caps_.cuu, -dr), s.col};
   }
-  if (dr != 0 && !caps_.vpa.empty()) ways[n++] = {Param(caps_.vpa, row - 1), s.col};
+  if (dr != 0 && !caps_.vpa.empty()) ways[n++] = {Param(caps_.vpa, top_ + row - 1), s.col};
 
   for (int i = 0; i < n; ++i) {
     const std::string& v = ways[i].bytes;
@@ -179,8 +187,8 @@ std::string ScreenWriter::MoveString(const State& s, int row, int col) const {
       if (!caps_.cub1.empty() && -dc <= 4) consider(v + Repeat(caps_.cub1, -dc));
       if (!caps_.cub.empty()) consider(v + Param(caps_.cub, -dc));
     }
-    if (!caps_.hpa.empty()) consider(v + Param(caps_.hpa, col - 1));
-    if (!caps_.cr.empty()) {
+    if (!caps_.hpa.empty()) consider(v + Param(caps_.hpa, left_ + col - 1));
+    if (!caps_.cr.empty() && left_ == 0) {
       if (col == 1) {
         consider(v + caps_.cr);
       } else {
@@ -224,11 +232,11 @@ void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
 
 void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::string& out) const {
   const std::string& glyph = glyphs_[cell.ch];
-  if (col == cols_ && caps_.am) {
+  if (left_ + col == cols_ && caps_.am) {
     // The last column: where the terminal wraps at once, the wrap would
     // scroll at the bottom of the screen or of the scroll region, so auto
     // margins are switched off for this cell, or the cell is left alone.
-    const bool would_scroll = !caps_.xenl && (row == lines_ || row == s.bottom || s.bottom <= 0);
+    const bool would_scroll = !caps_.xenl && (top_ + row == lines_ || row == s.bottom || s.bottom <= 0);
     if (would_scroll) {
       if (caps_.rmam.empty() || caps_.smam.empty()) return;
       out += caps_.rmam;
@@ -241,7 +249,7 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
   } else {
     out += glyph;
     s.col = col + 1;
-    if (col == cols_) s.row = s.col = 0;
+    if (left_ + col == cols_) s.row = s.col = 0;
   }
   s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{s.pen, cell.ch};
 }
@@ -251,7 +259,7 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   // have, where clearing takes the pen's background and the frame covers
   // the whole terminal; otherwise with the default colours.
   std::uint16_t fill = 0;
-  if (caps_.bce && lines_ == kRows && cols_ == kCols) {
+  if (caps_.bce && lines_ == kRows && cols_ == kCols && top_ == 0 && left_ == 0) {
     std::vector<std::pair<int, int>> counts;  // background, blanks
     for (int i = 0; i < kRows * kCols; ++i) {
       const WantCell& w = want[i];
@@ -286,6 +294,29 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   s.col = 1;
   const std::uint16_t erased = ErasedPen(fill);
   for (Cell& c : s.cells) c = Cell{erased, ' '};
+  if (top_ > 0 || left_ > 0) DrawBorder(s, out);
+}
+
+void ScreenWriter::DrawBorder(State& s, std::string& out) {
+  if (caps_.cup.empty()) return;
+  SetPen(s, border_pen_, out);
+  // Blanks from (row, first) to (row, last) of the terminal, 1-based; the
+  // bottom-right cell is left alone where writing it would scroll.
+  const auto run = [&](int row, int first, int last) {
+    if (row == lines_ && last == cols_ && caps_.am && !caps_.xenl) --last;
+    if (last < first) return;
+    out += Param(caps_.cup, row - 1, first - 1);
+    out.append(static_cast<std::size_t>(last - first + 1), ' ');
+  };
+  for (int row = 1; row <= lines_; ++row) {
+    if (row <= top_ || row > top_ + kRows) {
+      run(row, 1, cols_);
+    } else {
+      run(row, 1, left_);
+      run(row, left_ + kCols + 1, cols_);
+    }
+  }
+  s.row = s.col = 0;
 }
 
 void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) const {
@@ -328,6 +359,7 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
                           std::string& out) {
   const int n = std::abs(shift);
   if (n == 0 || n > bottom - top) return false;
+  if (top_ > 0 || left_ > 0) return false;
   if (how == ScrollBy::kRegion) {
     if (caps_.csr.empty()) return false;
     if (shift > 0 && caps_.ind.empty() && caps_.indn.empty()) return false;

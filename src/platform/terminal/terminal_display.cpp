@@ -62,10 +62,11 @@ int TextColumns(const std::string& utf8) {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd)
+TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre)
     : depth_(depth),
       utf8_(utf8),
       out_fd_(out_fd),
+      centre_(centre),
       writer_(TermCaps::FromTerminfo(), Glyphs(utf8), SizeOf(out_fd).first, SizeOf(out_fd).second),
       rows_(SizeOf(out_fd).first),
       cols_(SizeOf(out_fd).second) {
@@ -110,8 +111,15 @@ void TerminalDisplay::Release() {
   released_ = true;
   std::string out;
   writer_.Reset(out);
+  writer_.SetOrigin(0, 0, 0);
   writer_.PlaceCursor(rows_, 1, out);  // where the shell goes on
   Send(out);
+}
+
+void TerminalDisplay::PlaceFrame(const std::array<std::uint16_t, 256>& pens) {
+  if (!centre_) return;
+  // The border is what the PC shows around its picture: black.
+  writer_.SetOrigin((rows_ - kScreenRows) / 2, (cols_ - kScreenColumns) / 2, pens[0]);
 }
 
 void TerminalDisplay::Present(const Frame& frame) {
@@ -134,6 +142,7 @@ void TerminalDisplay::Present(const Frame& frame) {
 void TerminalDisplay::Draw() {
   const std::array<std::uint16_t, 256>& pens = frame_.monochrome ? mono_pens_ : colour_pens_;
   const bool mono = frame_.monochrome || depth_ == ColourDepth::kNone;
+  PlaceFrame(pens);
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
     const std::uint8_t ch = frame_cells_.bytes[static_cast<std::size_t>(2 * i)];
     const std::uint8_t attr = frame_cells_.bytes[static_cast<std::size_t>(2 * i + 1)];
@@ -172,6 +181,7 @@ void TerminalDisplay::DrawNotice() {
       "Strg+C beendet das Programm.",
   };
   constexpr int kLines = 4;
+  writer_.SetOrigin(0, 0, 0);
   writer_.Forget(rows_, cols_);
   std::string out;
   writer_.Reset(out);

@@ -170,7 +170,10 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   const int colours = has_colors() ? tigetnum("colors") : 0;
   const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
   if (!mono) start_color();
-  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO);
+  // Scripts that read the screen by position may ask for the top-left corner.
+  const char* position = std::getenv("KORMELDAVINTE_POSITION");
+  const bool centre = position == nullptr || std::strcmp(position, "topleft") != 0;
+  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO, centre);
   signals.SetLeaveSequence(LeaveSequence(display.Rows()));
 
   const auto service = [&] {

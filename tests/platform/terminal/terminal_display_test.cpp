@@ -111,7 +111,7 @@ Frame HiddenCursor(const VideoBuffer& v) {
 }
 
 // The look a cell must have on the terminal, and whether the model shows it.
-::testing::AssertionResult Shows(const VtScreen& vt, const VideoBuffer& v, bool mono) {
+::testing::AssertionResult Shows(const VtScreen& vt, const VideoBuffer& v, bool mono, int top = 0, int left = 0) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenColumns; ++col) {
       const std::uint8_t attr = v.Attr(col, row);
@@ -126,7 +126,7 @@ Frame HiddenCursor(const VideoBuffer& v) {
         glyph = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
                  static_cast<char>(0x80 | (u & 0x3F))};
       }
-      const VtScreen::Cell& c = vt.At(row, col);
+      const VtScreen::Cell& c = vt.At(top + row, left + col);
       bool same = c.glyph == glyph;
       if (same && glyph == " ") {
         // A blank shows its background (the foreground when reversed) and an underline.
@@ -248,6 +248,52 @@ TEST(TerminalDisplay, SmallTerminalShowsANoticeUntilResized) {
   const std::string out = pty.TakeOutput();
   EXPECT_NE(out.find("Zeile 21: "), std::string::npos);
   EXPECT_EQ(out.find("Bitte"), std::string::npos);
+}
+
+// In a larger terminal the screen stands in the middle with a black border,
+// through frames that scroll.
+TEST(TerminalDisplay, LargerTerminalCentresTheScreen) {
+  PtyScreen pty("xterm-256color", 31, 100);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
+  VtScreen vt(31, 100);
+  const auto border_black = [&](int top, int left) {
+    for (int row = 1; row <= 31; ++row) {
+      for (int col = 1; col <= 100; ++col) {
+        if (row > top && row <= top + 25 && col > left && col <= left + 80) continue;
+        if (row == 31 && col == 100) continue;  // the last cell may stay as it was
+        const VtScreen::Cell& c = vt.At(row, col);
+        if (c.glyph != " " || c.bg != 16) return ::testing::AssertionFailure() << "border (" << col << ", " << row << ")";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  };
+  for (int line : {100, 101, 103, 102, 120}) {
+    const VideoBuffer v = FramedViewer(line);
+    display.Present(HiddenCursor(v));
+    vt.Feed(pty.TakeOutput());
+    ASSERT_TRUE(Shows(vt, v, false, 3, 10)) << "at line " << line;
+    ASSERT_TRUE(border_black(3, 10));
+  }
+  EXPECT_EQ(vt.scrolled_off(), 0);
+  // The cursor stands in the frame's cell.
+  const VideoBuffer cells = FramedViewer(120);
+  Frame f = FrameOf(cells);
+  f.cursor_col = 5;
+  f.cursor_row = 7;
+  display.Present(f);
+  vt.Feed(pty.TakeOutput());
+  EXPECT_EQ(vt.cursor_row(), 3 + 7);
+  EXPECT_EQ(vt.cursor_col(), 10 + 5);
+}
+
+TEST(TerminalDisplay, TopLeftOnRequest) {
+  PtyScreen corner_pty("xterm-256color", 31, 100);
+  TerminalDisplay corner(ColourDepth::k256, true, corner_pty.slave_fd(), false);
+  VtScreen corner_vt(31, 100);
+  const VideoBuffer v = FramedViewer(7);
+  corner.Present(HiddenCursor(v));
+  corner_vt.Feed(corner_pty.TakeOutput());
+  EXPECT_TRUE(Shows(corner_vt, v, false));
 }
 
 }  // namespace
