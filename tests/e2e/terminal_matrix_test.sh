@@ -45,4 +45,18 @@ for term in $TERMS; do
   kdv_run sh -c "stty raw -echo; cat '$FLOWS_TMP/$term.bytes'; exec sleep 60"
   flows_wait_screen "$(cat "$FLOWS_TMP/$term.menu")" "replay of the $term session" 5
 done
+# Without UTF-8 the frames are the terminal's own line-drawing characters
+# (double lines as single ones), not ASCII stand-ins.
+flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" LANG=C TERM=xterm-256color "$FLOWS_INSTALLER"
+kdv_wait_for "K O R M E L D A V I N T E"
+sleep 0.3
+# tmux's capture shows such cells by their VT100 letters (l q k for ┌ ─ ┐).
+single=$(sed 'y/╔╗╚╝═║╠╣╦╩┌┐└┘─│├┤┬┴/lkmjqxtuwvlkmjqxtuwv/' "$FLOWS_TMP/tmux-256color.main")
+for r in 1 3 25; do
+  kdv_expect_eq "row $r in the C locale" "$(sed -n "${r}p" <<<"$single")" "$(flows_row "$r")"
+done
+# ... drawn in the alternate character set (the capture marks it with SO).
+kdv_screen_colours | head -1 | grep -q $'\x0elqq' || kdv_fail "the top frame line is not in the line-drawing set"
+kdv_keys e
+kdv_expect_eq "exit code in the C locale" 0 "$(kdv_wait_exit)"
 echo "terminal matrix: ok"

@@ -42,6 +42,11 @@ CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth);
 // foreground 1 underlined, bit 3 bright, bit 7 blink.
 CellStyle MonoStyle(std::uint8_t attr);
 
+// The VT100 line-drawing letter (as terminfo's acsc names it) that draws a
+// code page 437 glyph, '\0' when there is none. Double lines get the single
+// line of the same shape.
+char AcsLetter(std::uint8_t ch);
+
 // A printable ASCII character standing for a code page 437 glyph.
 char AsciiGlyph(std::uint8_t ch);
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/base/cp437.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kdv {
 namespace {
@@ -30,17 +31,39 @@ std::string Utf8(char32_t c) {
   return s;
 }
 
+// The current terminal's line-drawing characters by VT100 letter, each
+// wrapped in the switch to the alternate character set and back; empty
+// where the terminal has none.
+std::array<std::string, 128> AcsGlyphs() {
+  std::array<std::string, 128> acs;
+  const std::string pairs = TerminfoString("acsc");
+  const std::string on = TerminfoString("smacs");
+  const std::string off = TerminfoString("rmacs");
+  if (on.empty() || off.empty()) return acs;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const auto letter = static_cast<unsigned char>(pairs[i]);
+    if (letter < 128) acs[letter] = on + pairs[i + 1] + off;
+  }
+  return acs;
+}
+
 // What each code page 437 byte is drawn as: its Unicode glyph where the
-// locale has UTF-8 and the terminal draws it in exactly one column, its
-// ASCII stand-in otherwise.
+// locale has UTF-8 and the terminal draws it in exactly one column; else the
+// terminal's line-drawing character for lines, corners and shades; else its
+// ASCII stand-in.
 std::array<std::string, 256> Glyphs(bool utf8) {
   std::array<std::string, 256> g;
+  const std::array<std::string, 128> acs = utf8 ? std::array<std::string, 128>{} : AcsGlyphs();
   for (int ch = 0; ch < 256; ++ch) {
-    const char32_t wc = kCp437ToUnicode[static_cast<std::size_t>(ch)];
+    const auto byte = static_cast<std::uint8_t>(ch);
+    const char32_t wc = kCp437ToUnicode[byte];
+    const char letter = AcsLetter(byte);
     if (utf8 && wcwidth(static_cast<wchar_t>(wc)) == 1) {
-      g[static_cast<std::size_t>(ch)] = Utf8(wc);
+      g[byte] = Utf8(wc);
+    } else if (letter != '\0' && !acs[static_cast<unsigned char>(letter)].empty()) {
+      g[byte] = acs[static_cast<unsigned char>(letter)];
     } else {
-      g[static_cast<std::size_t>(ch)] = std::string(1, AsciiGlyph(static_cast<std::uint8_t>(ch)));
+      g[byte] = std::string(1, AsciiGlyph(byte));
     }
   }
   return g;

@@ -164,7 +164,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     return 1;
   }
   ScreenGuard guard(screen);
-  signals.SetEnterSequence(Caps({"smcup", "smkx"}));
+  signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}));
 
   // COLORS is known only after start_color(); ask terminfo first.
   const int colours = has_colors() ? tigetnum("colors") : 0;

@@ -223,8 +223,23 @@ TEST(TerminalDisplay, CellsAppearAsCodePage437Glyphs) {
   EXPECT_NE(out.find("╔═╗ äöüß ☺⌂"), std::string::npos);
 }
 
-TEST(TerminalDisplay, AsciiStandInsOutsideUtf8) {
+TEST(TerminalDisplay, LineDrawingCharactersOutsideUtf8) {
   PtyScreen pty("xterm", 25, 80, false);
+  TerminalDisplay display(ColourDepth::kNone, false, pty.slave_fd());
+  VideoBuffer v = ViewerScreen(1);
+  PutText(v, 1, 24, "\xda\xc4\xbf\xc9\xcd\xbb\xc3\xb3\xb1 \x84", 0x07);
+  display.Present(FrameOf(v));
+  const std::string out = pty.TakeOutput();
+  // Single and double lines alike as the terminal's lines, the shade too;
+  // the umlaut has no such character.
+  EXPECT_NE(out.find("\x1b(0l\x1b(B\x1b(0q\x1b(B\x1b(0k\x1b(B\x1b(0l\x1b(B\x1b(0q\x1b(B\x1b(0k\x1b(B"
+                     "\x1b(0t\x1b(B\x1b(0x\x1b(B\x1b(0a\x1b(B a"),
+            std::string::npos)
+      << testing::PrintToString(out);
+}
+
+TEST(TerminalDisplay, AsciiStandInsWithoutLineDrawing) {
+  PtyScreen pty("sun", 25, 80, false);
   TerminalDisplay display(ColourDepth::kNone, false, pty.slave_fd());
   VideoBuffer v = ViewerScreen(1);
   PutText(v, 1, 24, "\xc9\xcd\xbb \x84\x94\x81", 0x70);
