@@ -4,7 +4,10 @@
 set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
-for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux; do need "$pkg"; done
+# ncurses-term: the terminal types of the terminal matrix test; xterm to
+# x11-utils: the xterm pixel test under Xvfb.
+for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux ncurses-term util-linux xterm xvfb xdotool \
+    imagemagick x11-utils; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"
