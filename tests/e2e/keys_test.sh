@@ -49,6 +49,11 @@ for term in tmux-256color xterm-256color screen; do
   expect_key "ch=8 scan=0" BSpace
   expect_key "ch=9 scan=0" Tab
   expect_key "ch=26 scan=0" C-z
+  # The keypad (application mode, as the program sets it) types its characters.
+  expect_key "ch=49 scan=0" KP1
+  expect_key "ch=55 scan=0" KP7
+  expect_key "ch=46 scan=0" KP.
+  expect_key "ch=43 scan=0" KP+
   # Esc and a letter typed apart are two keys.
   count=$((count + 1)); kdv_keys Escape; kdv_wait_for "#$count ch=27 scan=0"
   expect_key "ch=104 scan=0" h
