@@ -2,7 +2,7 @@
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps demo test test-unit test-asan bench fuzz install package pictures clean
+.PHONY: all build deps demo test test-unit test-asan bench fuzz install package pictures format lint clean
 
 all: build
 
@@ -40,6 +40,15 @@ install: build
 
 package: build
 	@cd build && cpack -G DEB
+
+# Formatting and static checks, not part of make test: make format rewrites
+# the C++ sources as .clang-format says; make lint checks that and runs
+# clang-tidy (.clang-tidy) over src/.
+format:
+	@git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' | xargs clang-format -i
+
+lint: build
+	@JOBS=$(JOBS) bash scripts/lint.sh
 
 clean:
 	@rm -rf build build-asan build-fuzz

@@ -33,7 +33,7 @@
 #include "console/keys.h"
 #include "platform/base/cp437.h"
 #include "platform/headless/headless.h"
-#include "platform/terminal/cell_style.h"
+#include "platform/host/vga_palette.h"
 
 namespace fs = std::filesystem;
 

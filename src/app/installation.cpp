@@ -38,8 +38,7 @@ char Installation::AskDrive() {
     screen_.WriteAt(43, 15, std::string{' ', target_drive_, ':'});
     screen_.console().GotoXY(44, 15);
     // Read directly: an extended key arrives as 0 and its scan code, each a key of its own.
-    ch = screen_.console().ReadKey();
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 32);
+    ch = Screen::UpCaseChar(screen_.console().ReadKey());
     if (ch >= 'A' && ch <= 'F') target_drive_ = static_cast<char>(ch);
   } while (ch != 13 && ch != 27);
   screen_.console().TextBackground(1);

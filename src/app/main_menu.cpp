@@ -13,23 +13,18 @@ void MainMenu::DefineMainMenu() {
   const std::array<MenuItem, MaxMenuItems> program = {{{" Installieren ", 'I'}}};
   const std::array<MenuItem, MaxMenuItems> document = {{{" Lesen   ", 'L'}, {" Drucken ", 'D'}}};
   menu_.DefineDropDown(1, 1, 14, program);
-  menu_.DefineDropDown(2, 2, 9, document);
-  menu_.DefineDropDown(3, 2, 9, document);
-  menu_.DefineDropDown(4, 2, 9, document);
+  for (const MenuDocument& d : kMenuDocuments) menu_.DefineDropDown(d.title, 2, 9, document);
 }
 
 bool MainMenu::RunPass() {
   main_.Redraw();
   last_menu_code_ = menu_.RunPullDownMenu(titles_, MainMenuTitles);
-  switch (last_menu_code_) {
-    case 101: actions_.run_installation(); break;
-    case 201: actions_.view_document("QZ7.DOC"); break;
-    case 301: actions_.view_document("LIZENZ.TXT"); break;
-    case 401: actions_.view_document("REGISTER.TXT"); break;
-    case 202:
-    case 302:
-    case 402: PrintChosenDocument(); break;
-    default: break;
+  if (last_menu_code_ == 101) {
+    actions_.run_installation();
+  } else if (const MenuDocument* read = MenuDocumentFor(last_menu_code_, kReadDocumentItem)) {
+    actions_.view_document(read->file);
+  } else if (MenuDocumentFor(last_menu_code_, kPrintDocumentItem) != nullptr) {
+    PrintChosenDocument();
   }
   return last_menu_code_ != 0 && last_menu_code_ != 5;
 }
@@ -40,15 +35,10 @@ void MainMenu::RunMainLoop() {
 }
 
 void MainMenu::PrintChosenDocument() {
-  std::string_view name;
-  switch (last_menu_code_) {
-    case 202: name = "QZ7.DOC"; break;
-    case 302: name = "LIZENZ.TXT"; break;
-    case 402: name = "REGISTER.TXT"; break;
-    default: return;
-  }
+  const MenuDocument* document = MenuDocumentFor(last_menu_code_, kPrintDocumentItem);
+  if (document == nullptr) return;
   screen_.HideCursor();
-  actions_.print_document(name);
+  actions_.print_document(document->file);
 }
 
 }  // namespace kdv

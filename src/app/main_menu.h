@@ -20,6 +20,28 @@ struct MainMenuActions {
 
 inline constexpr int MainMenuTitles = 5;
 
+// The documents of the menu, one under each of the titles 2 to 4, whose
+// drop-down reads (code title * 100 + 1) or prints (+ 2) the file. The file
+// name is also what the viewer shows in its frame.
+struct MenuDocument {
+  int title;
+  std::string_view file;
+};
+inline constexpr std::array<MenuDocument, 3> kMenuDocuments = {{
+    {2, "QZ7.DOC"},
+    {3, "LIZENZ.TXT"},
+    {4, "REGISTER.TXT"},
+}};
+inline constexpr MenuCode kReadDocumentItem = 1;
+inline constexpr MenuCode kPrintDocumentItem = 2;
+
+// The document a menu code reads or prints (`item` 1 or 2), or none.
+constexpr const MenuDocument* MenuDocumentFor(MenuCode code, MenuCode item) {
+  for (const MenuDocument& d : kMenuDocuments)
+    if (code == d.title * 100 + item) return &d;
+  return nullptr;
+}
+
 class MainMenu {
  public:
   MainMenu(PullDownMenu& menu, Screen& screen, MainScreen& main_screen, MainMenuActions actions)

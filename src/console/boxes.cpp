@@ -99,8 +99,7 @@ bool Boxes::AskYesNo(int x, int y, std::string_view title, std::string_view ques
   screen_.Beep(1);
   KeyCode key;
   do {
-    key = keys_.ReadKeyCode();
-    if (key >= 'a' && key <= 'z') key = static_cast<KeyCode>(key - 32);
+    key = Screen::UpCaseChar(keys_.ReadKeyCode());
   } while (key != 'J' && key != 'N');
   EndBox(saved);
   return key == 'J';

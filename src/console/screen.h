@@ -73,6 +73,8 @@ class Screen {
   void DrawBox(int x1, int y1, int x2, int y2, int style);
   void ClearArea(int x1, int y1, int x2, int y2);
 
+  // The upper case of entered text and key answers: a-z and the German
+  // umlauts ä ö ü (code page 437); every other byte stays.
   static std::uint8_t UpCaseChar(std::uint8_t ch);
   static void UpCaseText(std::string& text);
 

@@ -1,12 +1,16 @@
 #include "dos/dos_services.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
+
+#include "platform/msdos/checked_text_file.h"
+#include "platform/msdos/dos_path.h"
 
 namespace kdv {
 
 std::int32_t DosServices::FreeKilobytes(char drive) {
-  if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+  drive = DosUpper(drive);
   int number = 0;
   if (drive >= 'A' && drive <= 'Z')
     number = drive - 'A' + 1;
@@ -41,18 +45,10 @@ std::int16_t DosServices::CountLines(std::string_view name) {
     last_error_.Set(1);
     return 0;
   }
-  Runtime& rt = pc_.runtime;
-  TextFile text;
-  rt.SetIoResult(text.Open(pc_.dos, file), "CountLines");
-  int count = 0;
-  for (;;) {
-    const bool end = text.Eof();
-    rt.SetIoResult(text.TakeError(), "CountLines");
-    if (end) break;
-    rt.SetIoResult(text.SkipLine(), "CountLines");
-    ++count;
-  }
-  rt.SetIoResult(text.Close(), "CountLines");
+  CheckedTextFile text(pc_.runtime, "CountLines");
+  text.Open(pc_.dos, file);
+  const int count = text.ForEachLine(std::numeric_limits<int>::max(), [&](int) { text.SkipLine(); });
+  text.Close();
   last_error_.Set(0);
   // A count beyond the 16-bit range stays at its top instead of wrapping
   // to a negative number of lines.
@@ -69,10 +65,11 @@ void DosServices::RunCommand(std::string_view command) {
   std::string tail;
   tail.reserve(3 + line.size());
   tail.append("/C ").append(line);
-  pc_.dos.Execute(comspec, tail, [&con](std::string_view bytes) {
+  // An interpreter that cannot be started shows nothing; the caller is not told.
+  static_cast<void>(pc_.dos.Execute(comspec, tail, [&con](std::string_view bytes) {
     con.Write(bytes);
     con.Present();
-  });
+  }));
   con.Present();
 }
 

@@ -44,6 +44,19 @@ class FieldEditor {
     std::size_t cursor = 0;
   };
 
+  // The steps of EditField.
+  void ShowStatus(const std::string& status);
+  // Writes the label and the empty field; the field's place, width and type.
+  Field OpenField(std::uint8_t label_column, std::uint8_t row, std::uint8_t width, FieldType field_type,
+                  std::string_view label);
+  // A cursor or editing key acted on; false for any other key.
+  bool EditKey(Field& f, KeyCode key);
+  // A key that ends the edit, or a character typed in overwrite mode; true
+  // when the edit ends (`exit_key` set).
+  bool TypeKey(Field& f, KeyCode key, bool keep_on_full, KeyCode& exit_key);
+  // The field back in the normal colours, the status line cleared.
+  void CloseField(const Field& f, bool highlight, const std::string& status);
+
   void Redraw(const Field& f);
   void PlaceCursor(const Field& f);
   // The check of the field's type; may normalise the text.

@@ -79,8 +79,19 @@ int main(int argc, char** argv) {
   if (!state_file.empty()) dos.LoadState(state_file);
 
   OutputBuffer output(terminal);
-  kdv::CommandInterpreter interpreter(dos, [&output](std::string_view bytes) { output.Add(bytes); });
   auto from_user = [terminal](const std::string& text) { return terminal ? kdv::Utf8ToCp437(text) : text; };
+  auto input = [&output, &from_user](std::string& line) {
+    output.Flush();  // a question is seen before its answer is read
+    if (!std::getline(std::cin, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = from_user(line);
+    return true;
+  };
+  // CLS clears a terminal; output that goes elsewhere has no screen to clear.
+  auto clear = [&output, terminal] {
+    if (terminal) output.Add("\x1b[H\x1b[2J");
+  };
+  kdv::CommandInterpreter interpreter(dos, [&output](std::string_view bytes) { output.Add(bytes); }, input, clear);
 
   int result = 0;
   if (argc <= 1) {

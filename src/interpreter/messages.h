@@ -1,6 +1,9 @@
 #pragma once
 // Every text the command interpreter prints, in one table (code page 437).
-#include <array>
+// Each entry names its message, so the table cannot fall out of step with
+// the enum: a missing, doubled or misplaced entry fails to compile.
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "platform/base/cp437.h"
@@ -35,6 +38,16 @@ enum class Message {
   Version,
   StartFailed,
   ReadError,
+  InvalidSwitch,
+  InvalidParameter,
+  DuplicateOrNotFound,
+  InvalidNameOrNotFound,
+  DeleteAllWarning,
+  DeleteAllQuestion,
+  DeviceNotReady,
+  PrinterOutOfPaper,
+  DeviceWriteFault,
+  BinaryFromDevice,
   Count
 };
 
@@ -42,36 +55,61 @@ enum class Message {
 template <detail::Utf8Literal L>
 inline constexpr auto kCp437Text = detail::ConvertLiteral(L);
 
-inline constexpr std::array<std::string_view, static_cast<int>(Message::Count)> kMessages = {
-    kCp437Text<"Befehl oder Dateiname nicht gefunden">.view(),
-    kCp437Text<"Ungültige Laufwerksangabe">.view(),
-    kCp437Text<"Laufwerk nicht bereit">.view(),
-    kCp437Text<"Ungültiges Verzeichnis">.view(),
-    kCp437Text<"Verzeichnis kann nicht angelegt werden">.view(),
-    kCp437Text<"Ungültiger Pfad, kein Verzeichnis oder Verzeichnis nicht leer">.view(),
-    kCp437Text<"Datei nicht gefunden">.view(),
-    kCp437Text<"Pfad nicht gefunden">.view(),
-    kCp437Text<"Zugriff verweigert">.view(),
-    kCp437Text<"Nicht genügend Speicherplatz - Kopieren abgebrochen">.view(),
-    kCp437Text<"Eine Datei kann nicht auf sich selbst kopiert werden">.view(),
-    kCp437Text<"Das Ziel muss ein Verzeichnis sein">.view(),
-    kCp437Text<" Datei(en) kopiert">.view(),
-    kCp437Text<"Erforderlicher Parameter fehlt">.view(),
-    kCp437Text<"Zu viele Parameter">.view(),
-    kCp437Text<"Ungültiger Dateiname">.view(),
-    kCp437Text<" Datenträger in Laufwerk ">.view(),
-    kCp437Text<" hat keine Bezeichnung">.view(),
-    kCp437Text<" Verzeichnis von ">.view(),
-    kCp437Text<"<VERZ>">.view(),
-    kCp437Text<" Datei(en)">.view(),
-    kCp437Text<" Bytes">.view(),
-    kCp437Text<" Bytes frei">.view(),
-    kCp437Text<"ECHO ist eingeschaltet">.view(),
-    kCp437Text<"KORMELDAVINTE-Befehlsinterpreter, Version ">.view(),
-    kCp437Text<"kormeldavinte-command: ">.view(),
-    kCp437Text<"Lesefehler">.view(),
+struct MessageText {
+  Message id;
+  std::string_view text;
 };
 
-inline std::string_view Text(Message m) { return kMessages[static_cast<int>(m)]; }
+inline constexpr MessageText kMessages[] = {
+    {Message::CommandNotFound, kCp437Text<"Befehl oder Dateiname nicht gefunden">.view()},
+    {Message::InvalidDrive, kCp437Text<"Ungültige Laufwerksangabe">.view()},
+    {Message::DriveNotReady, kCp437Text<"Laufwerk nicht bereit">.view()},
+    {Message::InvalidDirectory, kCp437Text<"Ungültiges Verzeichnis">.view()},
+    {Message::CannotMakeDirectory, kCp437Text<"Verzeichnis kann nicht angelegt werden">.view()},
+    {Message::CannotRemoveDirectory, kCp437Text<"Ungültiger Pfad, kein Verzeichnis oder Verzeichnis nicht leer">.view()},
+    {Message::FileNotFound, kCp437Text<"Datei nicht gefunden">.view()},
+    {Message::PathNotFound, kCp437Text<"Pfad nicht gefunden">.view()},
+    {Message::AccessDenied, kCp437Text<"Zugriff verweigert">.view()},
+    {Message::DiskFull, kCp437Text<"Nicht genügend Speicherplatz - Kopieren abgebrochen">.view()},
+    {Message::CopyOntoItself, kCp437Text<"Eine Datei kann nicht auf sich selbst kopiert werden">.view()},
+    {Message::TargetNotDirectory, kCp437Text<"Das Ziel muss ein Verzeichnis sein">.view()},
+    {Message::FilesCopied, kCp437Text<" Datei(en) kopiert">.view()},
+    {Message::ParameterMissing, kCp437Text<"Erforderlicher Parameter fehlt">.view()},
+    {Message::TooManyParameters, kCp437Text<"Zu viele Parameter">.view()},
+    {Message::InvalidName, kCp437Text<"Ungültiger Dateiname">.view()},
+    {Message::VolumeLabel, kCp437Text<" Datenträger in Laufwerk ">.view()},
+    {Message::VolumeLabelEnd, kCp437Text<" hat keine Bezeichnung">.view()},
+    {Message::DirectoryOf, kCp437Text<" Verzeichnis von ">.view()},
+    {Message::DirEntryDir, kCp437Text<"<VERZ>">.view()},
+    {Message::FilesTotal, kCp437Text<" Datei(en)">.view()},
+    {Message::Bytes, kCp437Text<" Bytes">.view()},
+    {Message::BytesFree, kCp437Text<" Bytes frei">.view()},
+    {Message::EchoOn, kCp437Text<"ECHO ist eingeschaltet">.view()},
+    {Message::Version, kCp437Text<"KORMELDAVINTE-Befehlsinterpreter, Version ">.view()},
+    {Message::StartFailed, kCp437Text<"kormeldavinte-command: ">.view()},
+    {Message::ReadError, kCp437Text<"Lesefehler">.view()},
+    {Message::InvalidSwitch, kCp437Text<"Ungültiger Schalter - ">.view()},
+    {Message::InvalidParameter, kCp437Text<"Ungültiger Parameter">.view()},
+    {Message::DuplicateOrNotFound, kCp437Text<"Doppelter Dateiname oder Datei nicht gefunden">.view()},
+    {Message::InvalidNameOrNotFound, kCp437Text<"Ungültiger Dateiname oder Datei nicht gefunden">.view()},
+    {Message::DeleteAllWarning, kCp437Text<"Alle Dateien im Verzeichnis werden gelöscht!">.view()},
+    {Message::DeleteAllQuestion, kCp437Text<"Sind Sie sicher (J/N)? ">.view()},
+    {Message::DeviceNotReady, kCp437Text<"Gerät nicht bereit">.view()},
+    {Message::PrinterOutOfPaper, kCp437Text<"Kein Papier im Drucker">.view()},
+    {Message::DeviceWriteFault, kCp437Text<"Schreibfehler auf dem Gerät">.view()},
+    {Message::BinaryFromDevice, kCp437Text<"Von einem Gerät kann nicht binär gelesen werden">.view()},
+};
+
+namespace detail {
+constexpr bool MessagesInStep() {
+  if (std::size(kMessages) != static_cast<std::size_t>(Message::Count)) return false;
+  for (std::size_t i = 0; i < std::size(kMessages); ++i)
+    if (kMessages[i].id != static_cast<Message>(i) || kMessages[i].text.empty()) return false;
+  return true;
+}
+}  // namespace detail
+static_assert(detail::MessagesInStep(), "every message needs its text, in the order of the enum");
+
+constexpr std::string_view Text(Message m) { return kMessages[static_cast<int>(m)].text; }
 
 }  // namespace kdv

@@ -1,7 +1,7 @@
 #include "printing/printer_control.h"
 
 #include "platform/base/cp437.h"
-#include "platform/msdos/dos_files.h"
+#include "platform/msdos/checked_text_file.h"
 
 namespace kdv {
 
@@ -76,19 +76,15 @@ void PrinterControl::LoadControlFile() {
   if (services_.CountLines(control_file_name_) < PrinterTableSize) return;
 
   static constexpr const char* kWhere = "PrinterControl.LoadControlFile";
-  Runtime& runtime = pc_.runtime;
-  TextFile file;
-  runtime.SetIoResult(file.Open(pc_.dos, control_file_name_), kWhere);
+  CheckedTextFile file(pc_.runtime, kWhere);
+  file.Open(pc_.dos, control_file_name_);
   std::string line;
   // Lines after the 44th are never read.
-  for (int k = 0; k < PrinterTableSize; ++k) {
-    const bool at_end = file.Eof();
-    runtime.SetIoResult(file.TakeError(), kWhere);
-    if (at_end) break;
-    runtime.SetIoResult(file.ReadLine(line, PrinterEntryLength), kWhere);
+  file.ForEachLine(PrinterTableSize, [&](int k) {
+    file.ReadLine(line, PrinterEntryLength);
     ApplyControlLine(k, line, table_[k], conversions_);
-  }
-  runtime.SetIoResult(file.Close(), kWhere);
+  });
+  file.Close();
 }
 
 }  // namespace kdv

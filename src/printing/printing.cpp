@@ -1,7 +1,7 @@
 #include "printing/printing.h"
 
 #include "platform/base/cp437.h"
-#include "platform/msdos/dos_files.h"
+#include "platform/msdos/checked_text_file.h"
 
 namespace kdv {
 
@@ -77,15 +77,13 @@ void DocumentPrinter::PrintDocument(std::string_view name_arg) {
 void DocumentPrinter::PrintPages(const std::string& name) {
   Runtime& runtime = pc_.runtime;
   Console& con = pc_.console;
-  TextFile file;
-  runtime.SetIoResult(file.Open(pc_.dos, name), kWhere);
+  CheckedTextFile file(runtime, kWhere);
+  file.Open(pc_.dos, name);
 
   // Reads one line into `line`; true when the file is at its end after it.
   auto read_line = [&](std::string& line) {
-    runtime.SetIoResult(file.ReadLine(line, MaxPrintedLine), kWhere);
-    const bool at_end = file.Eof();
-    runtime.SetIoResult(file.TakeError(), kWhere);
-    return at_end;
+    file.ReadLine(line, MaxPrintedLine);
+    return file.AtEnd();
   };
 
   std::string line;
@@ -127,7 +125,7 @@ void DocumentPrinter::PrintPages(const std::string& name) {
     }
   } while (!at_end && last_key_ != RawEsc);
 
-  runtime.SetIoResult(file.Close(), kWhere);
+  file.Close();
 }
 
 }  // namespace kdv

@@ -22,12 +22,11 @@ void DocumentViewer::ViewDocument(std::string_view name) {
     boxes_.ShowMessage(16, 18, "* Achtung *", "Ich kann die Datei " + n + " nicht finden!");
   } else {
     ShowLoadingNote();
-    Runtime& rt = pc_.runtime;
-    TextFile file;
-    rt.SetIoResult(file.Open(pc_.dos, n), "ViewDocument");
+    CheckedTextFile file(pc_.runtime, "ViewDocument");
+    file.Open(pc_.dos, n);
     LoadLines(file);
     DrawViewer(n);
-    rt.SetIoResult(file.Close(), "ViewDocument");
+    file.Close();
     if (line_count_ <= TextRows) {
       bottom_line_ = line_count_;
       ShortDisplay();
@@ -46,24 +45,22 @@ void DocumentViewer::ShowLoadingNote() {
   pc_.console.Present();
 }
 
-void DocumentViewer::LoadLines(TextFile& file) {
+void DocumentViewer::LoadLines(CheckedTextFile& file) {
   Runtime& rt = pc_.runtime;
   ReleaseLines();
   line_count_ = 0;
   std::string text;
   text.reserve(MaxLineLength);
-  // The count is tested first: nothing after the last line taken is read.
-  while (line_count_ < MaxDocumentLines) {
-    const bool end = file.Eof();
-    rt.SetIoResult(file.TakeError(), "ViewDocument");
-    if (end) break;
+  // Nothing after the last line taken is read; each line's block is taken
+  // from the heap before its line is read.
+  file.ForEachLine(MaxDocumentLines, [&](int) {
     ++line_count_;
     HeapBlock& block = document_lines_.emplace_back(rt.Allocate(LineBlockSize, "DocumentLines"));
     // The rest of a longer line is skipped, never stored.
-    rt.SetIoResult(file.ReadLine(text, MaxLineLength), "ViewDocument");
+    file.ReadLine(text, MaxLineLength);
     block.data()[0] = static_cast<std::uint8_t>(text.size());
     std::copy(text.begin(), text.end(), block.data() + 1);
-  }
+  });
 }
 
 // The window with the name in its frame above the key help line; the text
@@ -94,80 +91,72 @@ void DocumentViewer::ShortDisplay() {
 void DocumentViewer::Browse() {
   for (int row = 1; row <= TextRows; ++row) WriteLine(row, row);
   screen_.HideCursor();
-  const int n = line_count_;
   for (KeyCode key = keys_.ReadKeyCode(); key != KeyEsc; key = keys_.ReadKeyCode()) {
+    bool moved = false;
     switch (key) {
-      case KeyDown:
-        if (bottom_line_ < n) {
-          ++top_line_;
-          ++bottom_line_;
-          pc_.console.GotoXY(1, 1);
-          pc_.console.DelLine();
-          WriteLine(bottom_line_, TextRows);
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyUp:
-        if (top_line_ > 1) {
-          --top_line_;
-          --bottom_line_;
-          pc_.console.GotoXY(1, 1);
-          pc_.console.InsLine();
-          WriteLine(top_line_, 1);
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyPgDn:
-        if (bottom_line_ + PageStep <= n) {
-          top_line_ += PageStep;
-          bottom_line_ += PageStep;
-          Redraw();
-        } else if (bottom_line_ < n) {
-          top_line_ = n - PageStep;
-          bottom_line_ = n;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyPgUp:
-        if (top_line_ - PageStep >= 1) {
-          top_line_ -= PageStep;
-          bottom_line_ -= PageStep;
-          Redraw();
-        } else if (top_line_ > 1) {
-          top_line_ = 1;
-          bottom_line_ = TextRows;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyEnd:
-        if (bottom_line_ < n) {
-          top_line_ = n - PageStep;
-          bottom_line_ = n;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      case KeyHome:
-        if (top_line_ > 1) {
-          top_line_ = 1;
-          bottom_line_ = TextRows;
-          Redraw();
-        } else {
-          screen_.Beep(1);
-        }
-        break;
-      default:
-        break;
+      case KeyDown: moved = LineDown(); break;
+      case KeyUp: moved = LineUp(); break;
+      case KeyPgDn: moved = PageDown(); break;
+      case KeyPgUp: moved = PageUp(); break;
+      case KeyEnd: moved = ShowLastPage(); break;
+      case KeyHome: moved = ShowFirstPage(); break;
+      default: continue;  // other keys are ignored
     }
+    if (!moved) screen_.Beep(1);
   }
   screen_.ShowCursor();
+}
+
+bool DocumentViewer::LineDown() {
+  if (bottom_line_ >= line_count_) return false;
+  ++top_line_;
+  ++bottom_line_;
+  pc_.console.GotoXY(1, 1);
+  pc_.console.DelLine();
+  WriteLine(bottom_line_, TextRows);
+  return true;
+}
+
+bool DocumentViewer::LineUp() {
+  if (top_line_ <= 1) return false;
+  --top_line_;
+  --bottom_line_;
+  pc_.console.GotoXY(1, 1);
+  pc_.console.InsLine();
+  WriteLine(top_line_, 1);
+  return true;
+}
+
+bool DocumentViewer::PageDown() {
+  if (bottom_line_ + PageStep > line_count_) return ShowLastPage();
+  top_line_ += PageStep;
+  bottom_line_ += PageStep;
+  Redraw();
+  return true;
+}
+
+bool DocumentViewer::PageUp() {
+  if (top_line_ - PageStep < 1) return ShowFirstPage();
+  top_line_ -= PageStep;
+  bottom_line_ -= PageStep;
+  Redraw();
+  return true;
+}
+
+bool DocumentViewer::ShowLastPage() {
+  if (bottom_line_ >= line_count_) return false;
+  top_line_ = line_count_ - PageStep;
+  bottom_line_ = line_count_;
+  Redraw();
+  return true;
+}
+
+bool DocumentViewer::ShowFirstPage() {
+  if (top_line_ <= 1) return false;
+  top_line_ = 1;
+  bottom_line_ = TextRows;
+  Redraw();
+  return true;
 }
 
 // Glyphs only, cut at the text area's right edge: a document line never

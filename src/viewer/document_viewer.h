@@ -10,7 +10,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "dos/dos_services.h"
-#include "platform/msdos/dos_files.h"
+#include "platform/msdos/checked_text_file.h"
 #include "platform/machine/pc.h"
 #include "platform/msdos/runtime.h"
 
@@ -46,10 +46,18 @@ class DocumentViewer {
  private:
   void ShowLoadingNote();
   // Reads up to MaxDocumentLines lines, each into its own heap block.
-  void LoadLines(TextFile& file);
+  void LoadLines(CheckedTextFile& file);
   void DrawViewer(const std::string& name);
   void ShortDisplay();
   void Browse();
+  // The moves of the browse loop; false (and nothing changed) where the
+  // view is already at that end.
+  bool LineDown();
+  bool LineUp();
+  bool PageDown();
+  bool PageUp();
+  bool ShowLastPage();
+  bool ShowFirstPage();
   void WriteLine(int line, int row);
   void Redraw();
   void RestoreScreen();

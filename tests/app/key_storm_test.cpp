@@ -29,6 +29,8 @@
 #include "console/keys.h"
 #include "platform/base/cp437.h"
 #include "platform/headless/headless.h"
+#include "support/golden_screen.h"
+#include "support/installer_rig.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
 
@@ -115,12 +117,9 @@ class StormRig {
     outside_ = root_.Mkdir("outside");
     root_.Write("outside/KEEP.TXT", "untouched\r\n");
     root_.Mkdir("outside/WQZ7");
-    for (const auto& entry : std::filesystem::directory_iterator(KDV_BINARY_DIR "/dist"))
-      std::filesystem::copy_file(entry.path(), a_ + "/" + entry.path().filename().string());
+    CopyDistribution(a_);
     wrapper_ = work_ + "/command.sh";
-    std::ofstream(wrapper_) << "#!/bin/sh\nprintf '%s\\000' \"$1\" >> '" << log_path() << "'\n"
-                            << "exec '" KDV_BINARY_DIR "/kormeldavinte-command' \"$@\"\n";
-    chmod(wrapper_.c_str(), 0755);
+    WriteCommandWrapper(wrapper_, log_path(), "\\000");
     outside_before_ = test::SnapshotTree(outside_);
     work_before_ = test::SnapshotTree(work_);
     for (const auto& [path, entry] : test::SnapshotTree(a_)) start_files_[path] = entry.bytes;
@@ -135,11 +134,8 @@ class StormRig {
     installer_.reset();
     pc_.reset();
     PcConfig config;
-    config.environment = {{"KORMELDAVINTE_DRIVE_A", a_},
-                          {"KORMELDAVINTE_DRIVE_C", c_},
-                          {"KORMELDAVINTE_DRIVE_D", d_},
-                          {"KORMELDAVINTE_LPT1", work_ + "/printer.out"},
-                          {"COMSPEC", interpreter ? wrapper_ : work_ + "/NOCOMMAND.EXE"}};
+    config.environment =
+        InstallerEnvironment(a_, c_, d_, work_ + "/printer.out", interpreter ? wrapper_ : work_ + "/NOCOMMAND.EXE");
     config.start_directory = a_;
     pc_ = std::make_unique<Pc>(display_, keys_, speaker_, clock_, config);
     installer_ = std::make_unique<Installer>(*pc_);
@@ -308,16 +304,6 @@ struct FrameReference {
   }
 };
 
-std::string ScreenText(const VideoBuffer& v) {
-  std::string out;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    std::string bytes;
-    for (int col = 1; col <= kScreenColumns; ++col) bytes += static_cast<char>(v.Char(col, row));
-    out += "  |" + Cp437ToUtf8(bytes) + "|\n";
-  }
-  return out;
-}
-
 struct RunStats {
   int boots = 0, passes = 0, commands = 0, copies = 0;
 };
@@ -350,7 +336,7 @@ std::string StormRun(StormRig& rig, const FrameReference& frame, const std::vect
         if (more) problem += frame.Compare(rig.pc().video, in.main_menu.LastMenuCode(), in.installation.TargetDirectory());
         if (!problem.empty()) {
           problem += "after menu choice " + std::to_string(in.main_menu.LastMenuCode()) + ", the screen:\n" +
-                     ScreenText(rig.pc().video);
+                     FramedScreen(rig.pc().video);
           break;
         }
         if (!more) break;

@@ -3,6 +3,7 @@
 #include "app/main_screen.h"
 #include "platform/base/cp437.h"
 #include "support/console_rig.h"
+#include "support/golden_screen.h"
 
 namespace kdv {
 namespace {
@@ -39,6 +40,38 @@ TEST(MainScreen, FirstPassShowsFrameAndTitleInYellowOnBlue) {
     EXPECT_EQ(rig.h.Char(80, row), ' ') << row;
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(rig.h.Attr(col, row), 0x1E) << col << "," << row;
   }
+}
+
+// The whole title screen as one picture: the places of the credits lines.
+TEST(MainScreen, FirstPassPicture) {
+  MainScreenRig rig;
+  rig.main.Redraw();
+  EXPECT_TRUE(ScreenIs(rig.h.pc.video, R"(
+╔═════════════════════════════════════════════════════════════════════════════╗
+║                                                                             ║
+╠═════════════════════════════════════════════════════════════════════════════╣
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+║            Installationsprogramm   für   K O R M E L D A V I N T E          ║
+║         ────────────────────────────────────────────────────────────        ║
+║                                                                             ║
+║                     (c) 1991 by Bitkontor Quarzhausen                       ║
+║                                                                             ║
+║                     Programm und Handbuch: Quarzhausener Team               ║
+║                          Version 1.0  -  März 1991                          ║
+║                           Am Erfindergarten 7                               ║
+║                           9999 Quarzhausen                                  ║
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+║                                                                             ║
+╚═════════════════════════════════════════════════════════════════════════════╝)"));
 }
 
 TEST(MainScreen, AfterASuccessTheWorkAreaIsKept) {

@@ -9,11 +9,7 @@ namespace {
 // Runs a box and captures the frame shown while it waited for its key.
 struct Shown {
   VideoBuffer cells;
-  std::string Text(int col, int row, int n) const {
-    std::string s;
-    for (int c = col; c < col + n; ++c) s += static_cast<char>(cells.Char(c, row));
-    return Cp437ToUtf8(s);
-  }
+  std::string Text(int col, int row, int n) const { return CellText(cells, col, row, n); }
 };
 
 TEST(Boxes, ErrorBoxWidths) {

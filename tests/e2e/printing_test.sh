@@ -28,10 +28,10 @@ wait_printed() {
   exit 1
 }
 
-# Three short lines in code page 437 (ü is 0x81, ß 0xE1) as REGISTER.TXT, the
-# document the Registrierung drop-down prints.
+# A short document in code page 437 (ü is 0x81, ö 0x94, ß 0xE1) with an empty
+# line as REGISTER.TXT, the document the Registrierung drop-down prints.
 flows_drives
-printf 'Anmeldung zur Registrierung\r\nGr\x81\xe1e aus Quarzhausen\r\n  Ende.\r\n' > "$A/REGISTER.TXT"
+printf 'Anmeldung zur Registrierung\r\nGr\x81\xe1e aus Quarzhausen\r\nGr\x94\xe1e: 1\r\n\r\n  Ende.\r\n' > "$A/REGISTER.TXT"
 expected="$FLOWS_TMP/expected"
 { printf ' '; cat "$A/REGISTER.TXT"; } > "$expected"
 
@@ -127,5 +127,7 @@ report=$(flows_screen | grep -v '^$')
 kdv_expect_eq "the shell's prompt after the report" '$' "$(sed -n 2p <<<"$report")"
 kdv_expect_eq "lines on the screen after the error stop" 2 "$(wc -l <<<"$report")"
 grep -q "^Laufzeitfehler 160 (Schreibfehler am Gerät)" <<<"$report" || kdv_fail "unexpected report: $report"
+kdv_expect_eq "alternate screen after the error stop" 0 "$(kdv_tmux display -p '#{alternate_on}')"
+kdv_expect_eq "cursor shown after the error stop" 1 "$(kdv_tmux display -p '#{cursor_flag}')"
 flows_expect_restored "after the error stop"
 echo "printing: ok"

@@ -199,7 +199,7 @@ inline void FuzzTextFile(std::string_view data) {
     lines.push_back(line);
     Require(lines.size() <= data.size() + 1, "the line reader does not advance");
   }
-  file.Close();
+  static_cast<void>(file.Close());
   Require(lines == ReferenceLines(data, max), "the lines differ from the line rules");
 }
 
@@ -242,7 +242,7 @@ inline void FuzzDosPath(std::string_view data) {
   Require(dos.Start(d.Env(), d.a).empty(), "the drives do not boot");
   const bool wildcards = !data.empty() && (data[0] & 1) != 0;
   const std::string text(data);
-  if (!data.empty() && (data[0] & 2) != 0) dos.ChangeDirectory("DIR");
+  if (!data.empty() && (data[0] & 2) != 0) static_cast<void>(dos.ChangeDirectory("DIR"));
   DosPath p;
   const int rc = dos.Canonicalize(text, p, wildcards);
   (void)dos.FullPath(text);

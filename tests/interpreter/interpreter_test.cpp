@@ -150,8 +150,8 @@ TEST(Interpreter, CopyWildcardsAndTargets) {
   EXPECT_EQ(ReadFile(s.c / "Z/LIZENZ.BAK"), "LIZENZ.TXT");
   EXPECT_EQ(s.Run("COPY A:\\LIZENZ.TXT C:\\Z\\L.TXT"), 0);
   EXPECT_EQ(ReadFile(s.c / "Z/L.TXT"), "LIZENZ.TXT");
-  EXPECT_EQ(s.Run("COPY A:\\*.COM C:\\Z\\EINE.COM"), 1);
-  EXPECT_TRUE(s.Says("Das Ziel muss ein Verzeichnis sein"));
+  EXPECT_EQ(s.Run("COPY A:\\QZ7.COM+A:\\QZ7.DOC C:\\Z\\*.*"), 1);  // one target for two: not by a pattern
+  EXPECT_TRUE(s.Says("Ungültiger Dateiname"));
   EXPECT_EQ(s.Run("COPY A:\\*.XYZ C:\\Z"), 1);
   EXPECT_TRUE(s.Says("Datei nicht gefunden"));
   EXPECT_EQ(s.Run("COPY A:\\QZ7.DOC A:\\"), 1);

@@ -1,20 +1,10 @@
 #include "support/field_rig.h"
 
-#include "platform/base/cp437.h"
-
 namespace kdv {
 
-namespace {
-std::string CellsText(const VideoBuffer& cells, int col, int row, int length) {
-  std::string bytes;
-  for (int c = col; c < col + length && c <= kScreenColumns; ++c) bytes += static_cast<char>(cells.Char(c, row));
-  return Cp437ToUtf8(bytes);
-}
-}  // namespace
+std::string KeyWait::Text(int col, int row, int length) const { return CellText(cells, col, row, length); }
 
-std::string KeyWait::Text(int col, int row, int length) const { return CellsText(cells, col, row, length); }
-
-std::string FieldRig::Text(int col, int row, int length) const { return CellsText(pc.video, col, row, length); }
+std::string FieldRig::Text(int col, int row, int length) const { return CellText(pc.video, col, row, length); }
 
 FieldRig::FieldRig(const std::string* help_file, const PcConfig& config)
     : pc(display, script, speaker, clock, config),

@@ -28,7 +28,7 @@ class MemoryHelpFiles : public HelpFileAccess {
   bool FileExists(std::string_view path) override { return files.count(std::string(path)) > 0; }
   int OpenForReading(std::string_view path, TextFile& file) override {
     ++opens;
-    if (file.IsOpen()) file.Close();
+    if (file.IsOpen()) static_cast<void>(file.Close());
     auto it = files.find(std::string(path));
     if (it == files.end()) return 2;  // file not found
     file.OpenBytes(it->second);

@@ -10,24 +10,37 @@
 
 namespace kdv {
 
+void CopyDistribution(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(KDV_BINARY_DIR "/dist"))
+    std::filesystem::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+}
+
+void WriteCommandWrapper(const std::string& path, const std::string& log, const std::string& separator,
+                         bool skip_copy) {
+  std::ofstream(path) << "#!/bin/sh\nprintf '%s" << separator << "' \"$1\" >> '" << log << "'\n"
+                      << (skip_copy ? "case \"$1\" in '/C COPY'*) exit 0;; esac\n" : "")
+                      << "exec '" KDV_BINARY_DIR "/kormeldavinte-command' \"$@\"\n";
+  chmod(path.c_str(), 0755);
+}
+
+Environment InstallerEnvironment(const std::string& a, const std::string& c, const std::string& d,
+                                 const std::string& printer, const std::string& comspec) {
+  return {{"KORMELDAVINTE_DRIVE_A", a},
+          {"KORMELDAVINTE_DRIVE_C", c},
+          {"KORMELDAVINTE_DRIVE_D", d},
+          {"KORMELDAVINTE_LPT1", printer},
+          {"COMSPEC", comspec}};
+}
+
 InstallerRig::InstallerRig(const InstallerRigOptions& options) {
   const std::string start = options.start_subdirectory.empty() ? a_drive.path()
                                                                : a_drive.Mkdir(options.start_subdirectory);
-  if (options.copy_distribution)
-    for (const auto& entry : std::filesystem::directory_iterator(KDV_BINARY_DIR "/dist"))
-      std::filesystem::copy_file(entry.path(), start + "/" + entry.path().filename().string());
-  // The wrapper logs the command tail, then hands it to the real interpreter.
+  if (options.copy_distribution) CopyDistribution(start);
   const std::string wrapper = work / "command.sh";
-  std::ofstream(wrapper) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (work / "commands.log") << "'\n"
-                         << (options.skip_copy ? "case \"$1\" in '/C COPY'*) exit 0;; esac\n" : "")
-                         << "exec '" KDV_BINARY_DIR "/kormeldavinte-command' \"$@\"\n";
-  chmod(wrapper.c_str(), 0755);
+  WriteCommandWrapper(wrapper, work / "commands.log", "\\n", options.skip_copy);
   PcConfig config;
-  config.environment = {{"KORMELDAVINTE_DRIVE_A", a_drive.path()},
-                        {"KORMELDAVINTE_DRIVE_C", c_drive.path()},
-                        {"KORMELDAVINTE_DRIVE_D", d_drive.path()},
-                        {"KORMELDAVINTE_LPT1", work / "printer.out"},
-                        {"COMSPEC", wrapper}};
+  config.environment =
+      InstallerEnvironment(a_drive.path(), c_drive.path(), d_drive.path(), work / "printer.out", wrapper);
   for (const auto& [k, v] : options.extra) config.environment[k] = v;
   config.start_directory = start;
   config.monochrome = options.monochrome;
@@ -43,20 +56,12 @@ std::vector<std::string> InstallerRig::Commands() const {
   return out;
 }
 
-std::string InstallerRig::Text(int col, int row, int length) const {
-  std::string bytes;
-  for (int c = col; c < col + length && c <= kScreenColumns; ++c) bytes += static_cast<char>(pc->video.Char(c, row));
-  return Cp437ToUtf8(bytes);
-}
+std::string InstallerRig::Text(int col, int row, int length) const { return CellText(pc->video, col, row, length); }
 
 bool InstallerRig::Showed(int col, int row, const std::string& utf8) const {
   const std::string want = Utf8ToCp437(utf8);
-  for (const VideoBuffer& v : waits) {
-    std::string got;
-    for (int c = col; c < col + static_cast<int>(want.size()) && c <= kScreenColumns; ++c)
-      got += static_cast<char>(v.Char(c, row));
-    if (got == want) return true;
-  }
+  for (const VideoBuffer& v : waits)
+    if (CellBytes(v, col, row, static_cast<int>(want.size())) == want) return true;
   return false;
 }
 
@@ -66,11 +71,8 @@ namespace kdv {
 
 bool InstallerRig::ShowedOnRow(int row, const std::string& utf8) const {
   const std::string want = Utf8ToCp437(utf8);
-  for (const VideoBuffer& v : waits) {
-    std::string got;
-    for (int c = 1; c <= kScreenColumns; ++c) got += static_cast<char>(v.Char(c, row));
-    if (got.find(want) != std::string::npos) return true;
-  }
+  for (const VideoBuffer& v : waits)
+    if (CellBytes(v, 1, row, kScreenColumns).find(want) != std::string::npos) return true;
   return false;
 }
 

@@ -17,6 +17,19 @@
 
 namespace kdv {
 
+// The parts every headless installer run on temporary drives is built from.
+// Copies the sample distribution (the build's dist folder) into `dir`.
+void CopyDistribution(const std::string& dir);
+// Writes an executable COMSPEC wrapper at `path` that appends each command
+// tail to `log`, ended by `separator` (a printf escape such as "\\n"), and
+// runs the line with the real interpreter; with `skip_copy` a COPY does
+// nothing and succeeds.
+void WriteCommandWrapper(const std::string& path, const std::string& log, const std::string& separator,
+                         bool skip_copy = false);
+// Drives A:, C: and D: on these folders, LPT1 to `printer`, COMSPEC.
+Environment InstallerEnvironment(const std::string& a, const std::string& c, const std::string& d,
+                                 const std::string& printer, const std::string& comspec);
+
 struct InstallerRigOptions {
   bool copy_distribution = true;
   std::string start_subdirectory;  // e.g. "SETUP": the distribution lies in A:\SETUP

@@ -9,6 +9,7 @@
 
 #include "platform/base/cp437.h"
 #include "support/console_rig.h"
+#include "support/golden_screen.h"
 #include "support/temp_dir.h"
 
 namespace kdv {
@@ -25,12 +26,6 @@ std::vector<std::string> Numbered(int n) {
   std::vector<std::string> lines;
   for (int i = 1; i <= n; ++i) lines.push_back(NumberedLine(i));
   return lines;
-}
-
-std::string Row(const VideoBuffer& cells, int row, int col = 1, int length = kScreenColumns) {
-  std::string bytes;
-  for (int c = col; c < col + length; ++c) bytes += static_cast<char>(cells.Char(c, row));
-  return bytes;
 }
 
 std::string Pad(std::string text, std::size_t width) {
@@ -60,8 +55,9 @@ std::vector<std::string> ExpectedScreen(const std::string& title, const std::vec
 }
 
 void ExpectScreen(const VideoBuffer& cells, const std::vector<std::string>& expected) {
-  for (int row = 1; row <= kScreenRows; ++row)
-    EXPECT_EQ(Cp437ToUtf8(Row(cells, row)), Cp437ToUtf8(expected[row - 1])) << "row " << row;
+  std::vector<std::string> rows;
+  for (const std::string& row : expected) rows.push_back(Cp437ToUtf8(row));
+  EXPECT_TRUE(ScreenIs(cells, rows));
 }
 
 std::string Document(const std::vector<std::string>& lines) {
@@ -201,7 +197,7 @@ TEST(DocumentViewer, LongDocumentsStopAtFifteenHundredLines) {
   ViewerRig v;
   v.View(Numbered(2000), {KeyEnd});
   EXPECT_EQ(v.viewer.LineCount(), MaxDocumentLines);
-  EXPECT_EQ(Row(v.Shown(), 22, 2, 11), "Zeile 1500:");
+  EXPECT_EQ(CellBytes(v.Shown(), 2, 22, 11), "Zeile 1500:");
 }
 
 TEST(DocumentViewer, LinesKeepToTheirRows) {
@@ -219,7 +215,7 @@ TEST(DocumentViewer, LinesKeepToTheirRows) {
   v.View(lines, {});
   auto expected = ExpectedScreen(kTitle, lines, 1, 21);
   ExpectScreen(v.Shown(), expected);
-  EXPECT_EQ(Row(v.Shown(), 5, 2, 17), controls + "  ");
+  EXPECT_EQ(CellBytes(v.Shown(), 2, 5, 17), controls + "  ");
   EXPECT_EQ(v.rig.h.speaker.tones().size(), 0u);  // no bell
   // The same lines moved in by single-line steps and page steps.
   ViewerRig down;
@@ -279,10 +275,10 @@ TEST(DocumentViewer, MissingFileIsReportedAndNothingElseHappens) {
     v.ViewFile(name, {KeyEnter, KeyDown});
     const std::string text = "Ich kann die Datei " + name + " nicht finden!";
     const VideoBuffer& shown = v.Shown();
-    EXPECT_EQ(Row(shown, 18, 16, 1), std::string("┌"_cp)) << name;
-    EXPECT_EQ(Row(shown, 19, 19, static_cast<int>(text.size())), text) << name;
-    EXPECT_EQ(Row(shown, 18, 16 + static_cast<int>(text.size()) + 6, 1), std::string("┐"_cp)) << name;
-    EXPECT_EQ(Row(shown, 25, 25, 5), std::string(5, ' ')) << "no loading note";
+    EXPECT_EQ(CellBytes(shown, 16, 18, 1), std::string("┌"_cp)) << name;
+    EXPECT_EQ(CellBytes(shown, 19, 19, static_cast<int>(text.size())), text) << name;
+    EXPECT_EQ(CellBytes(shown, 16 + static_cast<int>(text.size()) + 6, 18, 1), std::string("┐"_cp)) << name;
+    EXPECT_EQ(CellBytes(shown, 25, 25, 5), std::string(5, ' ')) << "no loading note";
     EXPECT_EQ(v.Beeps(), 1);
     EXPECT_EQ(v.rig.Snapshot(), before);
     EXPECT_EQ(v.rig.h.pc.console.WhereX(), 30);
@@ -317,17 +313,18 @@ TEST(DocumentViewer, OutsideInputStaysInsideTheTextArea) {
     }
     // Frame, key help line and bottom row untouched by whatever the lines hold.
     const auto frame = ExpectedScreen(kTitle, {}, 1, 0);
-    for (int row : {1, 23, 24, 25}) EXPECT_EQ(Row(v.Shown(), row), frame[row - 1]) << "row " << row;
+    for (int row : {1, 23, 24, 25})
+      EXPECT_EQ(CellBytes(v.Shown(), 1, row, kScreenColumns), frame[row - 1]) << "row " << row;
     for (int row = 2; row <= 22; ++row) {
-      EXPECT_EQ(Row(v.Shown(), row, 1, 1), std::string("│"_cp)) << "row " << row;
-      EXPECT_EQ(Row(v.Shown(), row, 80, 1), std::string("│"_cp)) << "row " << row;
+      EXPECT_EQ(CellBytes(v.Shown(), 1, row, 1), std::string("│"_cp)) << "row " << row;
+      EXPECT_EQ(CellBytes(v.Shown(), 80, row, 1), std::string("│"_cp)) << "row " << row;
     }
     EXPECT_EQ(v.rig.h.speaker.CountTones(800), 0);  // no bell from a byte 7
   }
   ViewerRig v;
   v.dir.Write("QZ7.DOC", lone_lfs);
   v.ViewFile("QZ7.DOC");
-  EXPECT_EQ(Row(v.Shown(), 2, 2, 17), std::string("Zeile 0\nZeile 1\nZ"));
+  EXPECT_EQ(CellBytes(v.Shown(), 2, 2, 17), std::string("Zeile 0\nZeile 1\nZ"));
   ViewerRig w;
   w.dir.Write("QZ7.DOC", std::string(100000, 'x') + "\r\nzwei\r\n");
   w.ViewFile("QZ7.DOC");
@@ -352,7 +349,7 @@ TEST(DocumentViewer, AHugeFileIsReadOnlyAsFarAsItsFirstLines) {
   v.ViewFile("QZ7.DOC", {KeyEnd});
   const long long read = BytesRead() - before;
   EXPECT_EQ(v.viewer.LineCount(), MaxDocumentLines);
-  EXPECT_EQ(Row(v.Shown(), 22, 2, 11), "Zeile 1500:");
+  EXPECT_EQ(CellBytes(v.Shown(), 2, 22, 11), "Zeile 1500:");
   if (before < 0) GTEST_SKIP() << "no read counter here";
   EXPECT_LT(read, 1 << 20);
 }
@@ -390,7 +387,7 @@ TEST(DocumentViewer, ExhaustedHeapStopsWhileTheLoadingNoteShows) {
     EXPECT_EQ(e.code, kHeapOverflow);
   }
   EXPECT_EQ(v.rig.h.Text(25, 25, 29), "╡ Einen Augenblick bitte... ╞");
-  EXPECT_EQ(Cp437ToUtf8(Row(v.Shown(), 25, 25, 29)), "╡ Einen Augenblick bitte... ╞");
+  EXPECT_EQ(Cp437ToUtf8(CellBytes(v.Shown(), 25, 25, 29)), "╡ Einen Augenblick bitte... ╞");
   EXPECT_EQ(v.rig.h.Attr(25, 25), 0x1E);
   // Exactly 1500 lines fit besides the image at the real limit.
   ViewerRig full(kVideoBufferBytes + MaxDocumentLines * DocumentViewer::LineBlockSize);

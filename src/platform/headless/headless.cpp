@@ -40,21 +40,29 @@ int RecordingSpeaker::CountTones(unsigned hz) const {
   return n;
 }
 
-std::string HeadlessPc::Text(int col, int row, int length) const {
+std::string CellBytes(const VideoBuffer& cells, int col, int row, int length) {
   std::string bytes;
-  for (int c = col; c < col + length && c <= kScreenColumns; ++c) bytes += static_cast<char>(pc.video.Char(c, row));
-  return Cp437ToUtf8(bytes);
+  for (int c = col; c < col + length && c <= kScreenColumns; ++c) bytes += static_cast<char>(cells.Char(c, row));
+  return bytes;
 }
 
-std::string HeadlessPc::RowText(int row) const { return Text(1, row, kScreenColumns); }
+std::string CellText(const VideoBuffer& cells, int col, int row, int length) {
+  return Cp437ToUtf8(CellBytes(cells, col, row, length));
+}
 
-std::string HeadlessPc::ScreenText() const {
+std::string RowText(const VideoBuffer& cells, int row) { return CellText(cells, 1, row, kScreenColumns); }
+
+std::string ScreenText(const VideoBuffer& cells) {
   std::string out;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (row > 1) out += '\n';
-    out += RowText(row);
+    out += RowText(cells, row);
   }
   return out;
 }
+
+std::string HeadlessPc::Text(int col, int row, int length) const { return CellText(pc.video, col, row, length); }
+std::string HeadlessPc::RowText(int row) const { return kdv::RowText(pc.video, row); }
+std::string HeadlessPc::ScreenText() const { return kdv::ScreenText(pc.video); }
 
 }  // namespace kdv

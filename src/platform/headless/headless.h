@@ -78,6 +78,14 @@ class RecordingSpeaker : public Speaker {
   bool on_ = false;
 };
 
+// Reading a screen: the code page 437 bytes of cells (col, row) to
+// (col + length - 1, row), cut at the right edge, and the same as UTF-8.
+std::string CellBytes(const VideoBuffer& cells, int col, int row, int length);
+std::string CellText(const VideoBuffer& cells, int col, int row, int length);
+// One whole row, and all 25 rows joined with '\n', as UTF-8.
+std::string RowText(const VideoBuffer& cells, int row);
+std::string ScreenText(const VideoBuffer& cells);
+
 // A whole headless PC: `HeadlessPc h; h.keys.Type("x"); ... h.pc.console`.
 struct HeadlessPc {
   explicit HeadlessPc(const PcConfig& config = {}) : pc(display, keys, speaker, clock, config) {}

@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kDosInvalidDrive = 15;
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 bool ParseSize(const std::string& text, std::uint64_t& out) {
   if (text.empty() || text.size() > 19) return false;
   std::uint64_t v = 0;
@@ -186,7 +179,7 @@ std::int64_t Dos::DiskFree(int number) {
 }
 
 std::string Dos::GetEnv(std::string_view name) const {
-  const auto it = environment_.find(Upper(name));
+  const auto it = environment_.find(DosUpper(name));
   return it == environment_.end() ? std::string() : it->second;
 }
 }  // namespace kdv

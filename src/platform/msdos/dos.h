@@ -56,16 +56,16 @@ class Dos {
 
   // Current drive 0 = A:; SetCurrentDrive fails (15) for an unusable drive.
   int CurrentDrive() const { return current_drive_; }
-  int SetCurrentDrive(int drive);
+  [[nodiscard]] int SetCurrentDrive(int drive);
   // Current directory of a drive by DOS number (0 = current, 1 = A:, ...):
   // "C:\WQZ7"; empty for an invalid number.
   std::string CurrentDirectory(int dos_drive_number = 0) const;
   const std::vector<std::string>& CurrentNames(int drive) const { return cwd_[drive]; }
   // CD: the named directory (on its drive) becomes that drive's current one.
-  int ChangeDirectory(std::string_view path);
+  [[nodiscard]] int ChangeDirectory(std::string_view path);
 
   // The canonical full path of a DOS name. Returns 0 or the DOS error.
-  int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
+  [[nodiscard]] int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
   // File-name expansion: the full path of a name as text (no existence test).
   std::string FullPath(std::string_view name) const;
 
@@ -74,20 +74,24 @@ class Dos {
   std::int64_t DiskFree(int dos_drive_number);
 
   // Files.
-  int Open(std::string_view name, int access_mode, DosFile& file);
-  int Create(std::string_view name, DosFile& file);  // truncates an existing file
-  int Delete(std::string_view name);
-  int MakeDirectory(std::string_view name);
-  int RemoveDirectory(std::string_view name);
+  [[nodiscard]] int Open(std::string_view name, int access_mode, DosFile& file);
+  [[nodiscard]] int Create(std::string_view name, DosFile& file);  // truncates an existing file
+  [[nodiscard]] int Delete(std::string_view name);
+  [[nodiscard]] int MakeDirectory(std::string_view name);
+  [[nodiscard]] int RemoveDirectory(std::string_view name);
   // The entry a path names (file or directory): 0, 2 or 3.
-  int Stat(std::string_view name, DosDirEntry& out);
-  int Stat(const DosPath& path, HostEntry& out);
+  [[nodiscard]] int Stat(std::string_view name, DosDirEntry& out);
+  [[nodiscard]] int Stat(const DosPath& path, HostEntry& out);
   // Entries of a directory matching the last name of `pattern` (wildcards
   // allowed); `dir_style` as PatternForm. The directory is given in `dir`.
-  int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
+  [[nodiscard]] int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
   // Copies one file (host-fast), keeping its modification time; a target
   // that would not fit is removed again and the answer is 101.
-  int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
+  [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
+
+  // REN: gives a file a new name in its directory. The new name must be
+  // free and no device: 0, 2 (no such file), 3, or 5 (name taken).
+  int Rename(const DosPath& from, const DosPath& to);
 
   // Environment: lookup by upper-cased name ("" when absent).
   std::string GetEnv(std::string_view name) const;
@@ -101,7 +105,7 @@ class Dos {
   // Returns 0, or 2 when the program cannot be started; `exit_code` gets the
   // child's exit code.
   using OutputSink = std::function<void(std::string_view bytes)>;
-  int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
+  [[nodiscard]] int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
               int* exit_code = nullptr);
 
   // The state hand-off: current drive and directories in a small text file.
@@ -111,7 +115,11 @@ class Dos {
  private:
   friend class DosFile;
   friend class DosCopyRun;
+  friend class DosReplacement;
   int ResolveParent(const DosPath& path, std::string& host_dir);
+  // 5 for a device name whose directory exists (3 when it does not), else 0:
+  // a device is never a file or directory on the host.
+  int RefuseDevice(const DosPath& path);
   int CopyFileOnce(const DosPath& source, const DosPath& target, bool retried);
   // Copies the open source (`st` its state) into the open, new or emptied
   // target within the target drive's free space, keeps the modification
@@ -125,6 +133,7 @@ class Dos {
   DriveTable drives_;
   Environment environment_;
   int current_drive_ = 2;
+  unsigned replacements_made_ = 0;  // numbers the temporary names of DosReplacement
   std::vector<std::string> cwd_[kDosDrives];
 };
 
@@ -135,6 +144,36 @@ class Dos {
 // little more than their data. Anything out of the ordinary (a link inside
 // the drive, a target that exists, a directory changed by someone else)
 // takes the way of Dos::CopyFile, with the same answers.
+// A file's new content, written beside it under a hidden temporary name and
+// put in its place by Commit only when complete; left uncommitted (a failure,
+// an early return) it is removed again and the file stays as it was.
+class DosReplacement {
+ public:
+  explicit DosReplacement(Dos& dos) : dos_(dos) {}
+  ~DosReplacement() { Discard(); }
+  DosReplacement(const DosReplacement&) = delete;
+  DosReplacement& operator=(const DosReplacement&) = delete;
+
+  // Starts the content of `target` (a file, existing or not, never a
+  // device, directory or read-only file): 0 or the DOS error.
+  int Begin(const DosPath& target);
+  // Writes with the rules of DosFile::Write (a full medium fails with 101).
+  int Write(std::string_view bytes);
+  std::uint64_t written() const { return written_; }
+  // Puts the new content in the target's place: 0 or the DOS error (then
+  // the target is unchanged).
+  int Commit();
+  void Discard();
+
+ private:
+  Dos& dos_;
+  DosFile file_;
+  DosPath target_;
+  std::string dir_, temp_;
+  std::uint64_t written_ = 0;
+  friend class Dos;
+};
+
 class DosCopyRun {
  public:
   DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir);
@@ -144,7 +183,7 @@ class DosCopyRun {
 
   // Copies `source_name` of the source directory to `target_name` in the
   // target directory; the answers are those of Dos::CopyFile.
-  int Copy(const std::string& source_name, const std::string& target_name);
+  [[nodiscard]] int Copy(const std::string& source_name, const std::string& target_name);
 
  private:
   struct Side {

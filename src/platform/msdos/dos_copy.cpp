@@ -67,6 +67,7 @@ int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried
   if (const int rc = Stat(source, src); rc != kDosOk) return rc;
   if (src.is_dir) return kDosAccessDenied;
   if (target.names.empty()) return kDosAccessDenied;
+  if (const int rc = RefuseDevice(target); rc != kDosOk) return rc;
   std::string dir;
   if (const int rc = ResolveParent(target, dir); rc != kDosOk) return rc;
   HostEntry old;

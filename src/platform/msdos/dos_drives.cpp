@@ -96,12 +96,13 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
   for (std::size_t i = 0; i < n; ++i) forms[i] = Cp437Form(hosts[i]);
   // Names that are valid upper-case 8.3 names as they stand.
   for (std::size_t i = 0; i < n; ++i)
-    if (forms[i] && IsCanonicalName(*forms[i]) && taken.insert(*forms[i]).second) out[i] = *forms[i];
+    if (forms[i] && IsCanonicalName(*forms[i]) && !IsDeviceName(*forms[i]) && taken.insert(*forms[i]).second)
+      out[i] = *forms[i];
   // Names whose upper-case form is a valid name nobody claimed.
   for (std::size_t i = 0; i < n; ++i) {
     if (!out[i].empty() || !forms[i]) continue;
     const std::string upper = DosUpper(*forms[i]);
-    if (IsCanonicalName(upper) && taken.insert(upper).second) out[i] = upper;
+    if (IsCanonicalName(upper) && !IsDeviceName(upper) && taken.insert(upper).second) out[i] = upper;
   }
   // Aliases for the rest, in host byte order.
   for (std::size_t i = 0; i < n; ++i) {

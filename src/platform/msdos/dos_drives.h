@@ -113,8 +113,9 @@ std::pair<std::string, std::string> SplitHostPath(const std::string& path);
 
 // The DOS names of a directory's host names (hidden "." names already left
 // out), in the same order: valid upper-case 8.3 names stand for themselves,
-// an upper-case form claims its name when no exact owner has it, the rest get
-// NAME~N.EXT aliases numbered in host byte order.
+// an upper-case form claims its name when no exact owner has it, the rest
+// (and every name of a device, such as "nul.txt") get NAME~N.EXT aliases
+// numbered in host byte order.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& sorted_host_names);
 
 }  // namespace kdv

@@ -88,6 +88,7 @@ int Dos::Execute(const std::string& program_text, const std::string& tail_text, 
     if (name != kDosStateVariable) env_text.push_back(name + "=" + value);
   env_text.push_back(std::string(kDosStateVariable) + "=" + state_path);
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string arg0 = program, arg1 = tail;

@@ -94,7 +94,7 @@ constexpr char kCtrlZ = 26;
 }  // namespace
 
 int TextFile::Open(Dos& dos, std::string_view name) {
-  if (file_.IsOpen()) file_.Close();
+  if (file_.IsOpen()) static_cast<void>(file_.Close());  // a read handle: nothing to lose
   const int rc = dos.Open(name, kAccessRead, file_);
   buffer_.resize(kTextBuffer);
   pos_ = end_ = ctrl_z_ = 0;
@@ -104,7 +104,7 @@ int TextFile::Open(Dos& dos, std::string_view name) {
 }
 
 void TextFile::OpenBytes(std::string_view bytes) {
-  if (file_.IsOpen()) file_.Close();
+  if (file_.IsOpen()) static_cast<void>(file_.Close());  // a read handle: nothing to lose
   buffer_.assign(bytes.begin(), bytes.end());
   pos_ = 0;
   end_ = buffer_.size();

@@ -29,11 +29,11 @@ class DosFile {
   bool IsOpen() const { return fd_ >= 0; }
   int mode() const { return mode_; }
   // Reads up to `size` bytes; `got` is 0 at the end. Returns 0 or the error.
-  int Read(void* buffer, std::size_t size, std::size_t& got);
+  [[nodiscard]] int Read(void* buffer, std::size_t size, std::size_t& got);
   // Writes all bytes; on a sized drive a write past its free space writes
   // what fits and fails as a full disk does (101).
-  int Write(const void* buffer, std::size_t size);
-  int Close();
+  [[nodiscard]] int Write(const void* buffer, std::size_t size);
+  [[nodiscard]] int Close();
   int fd() const { return fd_; }
 
  private:
@@ -48,7 +48,7 @@ class DosFile {
 class TextFile {
  public:
   // Opens with access mode 0. Returns 0 or the DOS error.
-  int Open(Dos& dos, std::string_view name);
+  [[nodiscard]] int Open(Dos& dos, std::string_view name);
   // A text file over bytes already in memory, with the same rules.
   void OpenBytes(std::string_view bytes);
   // True at the physical end or before a Ctrl-Z. A read fault is kept for
@@ -57,9 +57,9 @@ class TextFile {
   // Reads the rest of the line into `out`, at most `max` characters, and
   // moves past the line end (the characters beyond `max` are skipped).
   // Returns 0 or the DOS error.
-  int ReadLine(std::string& out, std::size_t max = 255);
+  [[nodiscard]] int ReadLine(std::string& out, std::size_t max = 255);
   // Moves past the next line end without keeping the line.
-  int SkipLine();
+  [[nodiscard]] int SkipLine();
   // The next byte without taking it, or -1 where Eof() is true (a read
   // fault is kept for TakeError).
   int PeekByte() { return Eof() ? -1 : static_cast<unsigned char>(buffer_[pos_]); }
@@ -67,7 +67,7 @@ class TextFile {
   void SkipByte() {
     if (!Eof()) ++pos_;
   }
-  int Close();
+  [[nodiscard]] int Close();
   bool IsOpen() const { return file_.IsOpen() || in_memory_; }
   // The error of the last Eof() test, read and cleared.
   int TakeError() {

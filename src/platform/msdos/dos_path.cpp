@@ -15,15 +15,24 @@ std::string DosPath::Text() const {
   return s;
 }
 
+namespace {
+// DOS's file upper-case table for code page 437 (bytes 80h-A5h; above them
+// nothing changes). Letters without a capital, and e acute too, lose their
+// accent: that is the table DOS ships for the US and Germany alike.
+constexpr unsigned char kUpper80[0xA6 - 0x80] = {
+    0x80, 0x9A, 'E',  'A',  0x8E, 'A',  0x8F, 0x80,  // Ç ü é â ä à å ç
+    'E',  'E',  'E',  'I',  'I',  'I',  0x8E, 0x8F,  // ê ë è ï î ì Ä Å
+    0x90, 0x92, 0x92, 'O',  0x99, 'O',  'U',  'U',   // É æ Æ ô ö ò û ù
+    'Y',  0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,  // ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    'A',  'I',  'O',  'U',  0xA5, 0xA5,              // á í ó ú ñ Ñ
+};
+}  // namespace
+
 char DosUpper(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  switch (u) {
-    case 0x84: return static_cast<char>(0x8E);  // ä
-    case 0x94: return static_cast<char>(0x99);  // ö
-    case 0x81: return static_cast<char>(0x9A);  // ü
-    default: return c;
-  }
+  if (u >= 0x80 && u < 0xA6) return static_cast<char>(kUpper80[u - 0x80]);
+  return c;
 }
 
 std::string DosUpper(std::string_view s) {
@@ -36,6 +45,23 @@ bool IsDosNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u <= 32 || u == 127) return false;
   return std::strchr("\"*+,/:;<=>?[\\]|.", c) == nullptr;
+}
+
+DosDevice DeviceOf(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    DosDevice device;
+  };
+  static constexpr Named kDevices[] = {
+      {"CON", DosDevice::kCon},   {"NUL", DosDevice::kNul},   {"PRN", DosDevice::kPrn},
+      {"AUX", DosDevice::kAux},   {"CLOCK$", DosDevice::kClock}, {"COM1", DosDevice::kCom1},
+      {"COM2", DosDevice::kCom2}, {"COM3", DosDevice::kCom3}, {"COM4", DosDevice::kCom4},
+      {"LPT1", DosDevice::kLpt1}, {"LPT2", DosDevice::kLpt2}, {"LPT3", DosDevice::kLpt3},
+  };
+  const std::string_view base = name.substr(0, name.find('.'));
+  for (const Named& d : kDevices)
+    if (d.name == base) return d.device;
+  return DosDevice::kNone;
 }
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }

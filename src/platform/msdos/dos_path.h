@@ -33,7 +33,9 @@ struct DosPath {
   bool operator==(const DosPath&) const = default;
 };
 
-// Upper case as DOS applies it to names: a-z and the German umlauts.
+// Upper case as DOS applies it to names, environment names and drive
+// letters: a-z, then DOS's code page 437 table (ü to Ü, é to E, ...). The
+// one home of DOS-side upper-casing.
 char DosUpper(char c);
 std::string DosUpper(std::string_view s);
 
@@ -56,6 +58,13 @@ std::string PatternForm(std::string_view canonical_pattern, bool dir_style = fal
 // Does the canonical name match the 11-character pattern form?
 bool MatchesPattern(std::string_view canonical_name, std::string_view pattern_form);
 bool HasWildcards(std::string_view s);
+
+// The character devices that DOS has in every directory. A canonical name is
+// a device when its base (before the dot) is a device's name, whatever the
+// extension: "NUL", "NUL.TXT" and "C:\\DIR\\CON.X" (DIR existing) all are.
+enum class DosDevice { kNone, kCon, kNul, kPrn, kAux, kClock, kCom1, kCom2, kCom3, kCom4, kLpt1, kLpt2, kLpt3 };
+DosDevice DeviceOf(std::string_view canonical_name);
+inline bool IsDeviceName(std::string_view canonical_name) { return DeviceOf(canonical_name) != DosDevice::kNone; }
 
 // Splits a path text into its optional drive and its names ('\\' and '/'
 // both separate; doubled separators count as one). A drive part that is not a

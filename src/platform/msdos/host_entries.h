@@ -15,5 +15,8 @@ int OpenErrno(int err);
 // following links, so that a link swapped in on the way leads nowhere.
 int RemoveEntry(const std::string& path, int flags);
 int MakeEntryDirectory(const std::string& dir, const std::string& name);
+// Renames an entry (a file or a link, itself) onto a name that must be free:
+// -1 with errno EEXIST when it is taken, even by an entry made meanwhile.
+int RenameEntryNoReplace(int from_dir_fd, const std::string& from, int to_dir_fd, const std::string& to);
 
 }  // namespace kdv

@@ -35,7 +35,7 @@ class PrinterPort {
 
   // Writes every byte, opening the target first if needed. Returns 0 or the
   // critical-error number; after a failure the target is closed.
-  int Write(std::string_view bytes);
+  [[nodiscard]] int Write(std::string_view bytes);
 
   // Ends the channel: closes the target and waits for a command to finish
   // (bounded; a command that does not end is stopped). Writing afterwards

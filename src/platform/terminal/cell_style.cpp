@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/host/vga_palette.h"
+
 namespace kdv {
 namespace {
 

@@ -24,12 +24,6 @@ struct CellStyle {
   bool invisible = false;  // draw a blank
 };
 
-// The VGA text-mode palette, 0xRRGGBB, in PC colour order.
-inline constexpr std::uint32_t kVgaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 // PC colour number to ANSI colour number: blue and red trade places.
 constexpr int PcToAnsi(int pc) { return (pc & 0x0A) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
 

@@ -384,7 +384,7 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
   if (s.pen == kUnknown || (caps_.bce && (HasAttributes(pens_[s.pen]) || cols_ != kCols))) SetPen(s, 0, out);
   const std::uint16_t erased = ErasedPen(s.pen);
 
-  const auto shortest = [](std::string a, std::string b) { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
+  const auto shortest = [](const std::string& a, const std::string& b) -> std::string { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
   if (how == ScrollBy::kRegion) {
     if (s.top != top || s.bottom != bottom) {
       out += Param(caps_.csr, top - 1, bottom - 1);

@@ -16,21 +16,6 @@
 namespace kdv {
 namespace {
 
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 // The current terminal's line-drawing characters by VT100 letter, each
 // wrapped in the switch to the alternate character set and back; empty
 // where the terminal has none.
@@ -59,7 +44,7 @@ std::array<std::string, 256> Glyphs(bool utf8) {
     const char32_t wc = kCp437ToUnicode[byte];
     const char letter = AcsLetter(byte);
     if (utf8 && wcwidth(static_cast<wchar_t>(wc)) == 1) {
-      g[byte] = Utf8(wc);
+      AppendUtf8(g[byte], wc);
     } else if (letter != '\0' && !acs[static_cast<unsigned char>(letter)].empty()) {
       g[byte] = acs[static_cast<unsigned char>(letter)];
     } else {

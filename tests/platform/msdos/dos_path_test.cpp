@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "platform/base/cp437.h"
 #include "platform/msdos/dos_drives.h"
 
 namespace kdv {
@@ -115,6 +118,60 @@ TEST(DosNames, AliasesAreStableAndRespectDirectNames) {
   EXPECT_EQ(AssignDosNames({"müll"}), std::vector<std::string>{"M\x9aLL"});
   EXPECT_EQ(AssignDosNames({"\xff\xfe"}), std::vector<std::string>{"__~1"});
   EXPECT_EQ(AssignDosNames({"averyveryverylongname"}), std::vector<std::string>{"AVERYV~1"});
+}
+
+// DOS's file upper-case table for code page 437, written out as the glyphs it
+// maps; every other byte but a-z stays as it is.
+TEST(DosPath, UpperCaseFollowsTheCodePage437Table) {
+  struct Case {
+    const char* lower;
+    const char* upper;
+  };
+  const Case cases[] = {
+      {"ü", "Ü"}, {"ä", "Ä"}, {"ö", "Ö"}, {"å", "Å"}, {"ç", "Ç"}, {"æ", "Æ"}, {"ñ", "Ñ"},
+      {"é", "E"}, {"ê", "E"}, {"ë", "E"}, {"è", "E"}, {"â", "A"}, {"à", "A"}, {"á", "A"},
+      {"ï", "I"}, {"î", "I"}, {"ì", "I"}, {"í", "I"}, {"ô", "O"}, {"ò", "O"}, {"ó", "O"},
+      {"û", "U"}, {"ù", "U"}, {"ú", "U"}, {"ÿ", "Y"},
+      // Capitals, and letters outside the table, stay.
+      {"Ü", "Ü"}, {"Ä", "Ä"}, {"Ö", "Ö"}, {"Å", "Å"}, {"Ç", "Ç"}, {"Æ", "Æ"}, {"Ñ", "Ñ"}, {"É", "É"},
+      {"ß", "ß"}, {"£", "£"}, {"ª", "ª"}, {"α", "α"},
+  };
+  std::set<unsigned char> mapped;
+  for (const Case& c : cases) {
+    const std::string lower = Utf8ToCp437(c.lower), upper = Utf8ToCp437(c.upper);
+    ASSERT_EQ(lower.size(), 1u) << c.lower;
+    EXPECT_EQ(DosUpper(lower), upper) << c.lower;
+    mapped.insert(static_cast<unsigned char>(lower[0]));
+  }
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    if (b >= 'a' && b <= 'z') {
+      EXPECT_EQ(DosUpper(c), static_cast<char>(b - 32));
+    } else if (b < 0x80 || !mapped.count(static_cast<unsigned char>(b))) {
+      EXPECT_EQ(DosUpper(c), c) << std::hex << b;
+    }
+  }
+  // The one canonical form: "müll" and "MÜLL" are the same name.
+  std::string a, b;
+  ASSERT_TRUE(CanonicalName(Utf8ToCp437("müll.txt"), a));
+  ASSERT_TRUE(CanonicalName(Utf8ToCp437("MÜLL.TXT"), b));
+  EXPECT_EQ(a, b);
+  ASSERT_TRUE(CanonicalName(Utf8ToCp437("café"), a));
+  EXPECT_EQ(a, "CAFE");
+}
+
+TEST(DosPath, DeviceNames) {
+  const std::pair<const char*, DosDevice> cases[] = {
+      {"CON", DosDevice::kCon},      {"NUL", DosDevice::kNul},       {"NUL.TXT", DosDevice::kNul},
+      {"PRN.X", DosDevice::kPrn},    {"AUX", DosDevice::kAux},       {"CLOCK$", DosDevice::kClock},
+      {"CLOCK$.TXT", DosDevice::kClock}, {"COM1", DosDevice::kCom1}, {"COM4.DAT", DosDevice::kCom4},
+      {"LPT1", DosDevice::kLpt1},    {"LPT3", DosDevice::kLpt3},     {"COM5", DosDevice::kNone},
+      {"LPT4", DosDevice::kNone},    {"CONX", DosDevice::kNone},     {"NULL", DosDevice::kNone},
+      {"XNUL", DosDevice::kNone},    {"TXT.NUL", DosDevice::kNone},  {"CO", DosDevice::kNone},
+  };
+  for (const auto& [name, device] : cases) EXPECT_EQ(DeviceOf(name), device) << name;
+  // A host name that would be a device gets an alias instead.
+  EXPECT_EQ(AssignDosNames({"CON", "nul.txt", "readme"}), (std::vector<std::string>{"CON~1", "NUL~1.TXT", "README"}));
 }
 
 }  // namespace

@@ -131,14 +131,14 @@ TEST(DosFiles, AccessModesAndReadOnlyRules) {
   EXPECT_EQ(ReadFile(f.a / "rw.txt"), "abcd");
   ASSERT_EQ(f.dos.Open("RW.TXT", kAccessWrite, file), 0);
   EXPECT_EQ(file.Read(buf, 1, got), kDosAccessDenied);
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(f.dos.Open("FEHLT.TXT", kAccessRead, file), kDosFileNotFound);
   EXPECT_EQ(f.dos.Open("FEHLT\\X.TXT", kAccessRead, file), kDosPathNotFound);
   EXPECT_EQ(f.dos.Open("A:\\", kAccessRead, file), kDosAccessDenied);
   // Names created through DOS are upper case on the host.
   ASSERT_EQ(f.dos.Create("neu.txt", file), 0);
   EXPECT_EQ(file.Write("x", 1), 0);
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(ReadFile(f.a / "NEU.TXT"), "x");
   EXPECT_EQ(f.dos.Delete("NEU.TXT"), 0);
   EXPECT_FALSE(Exists(f.a / "NEU.TXT"));
@@ -160,13 +160,13 @@ TEST(DosFiles, AliasesReachTheirHostFiles) {
   char buf[16];
   std::size_t got = 0;
   ASSERT_EQ(f.dos.Open("langer~1.txt", kAccessRead, file), 0);
-  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(file.Read(buf, sizeof buf, got), 0);
   EXPECT_EQ(std::string(buf, got), "lang");
   ASSERT_EQ(f.dos.Open("README~1.TXT", kAccessRead, file), 0);
-  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(file.Read(buf, sizeof buf, got), 0);
   EXPECT_EQ(std::string(buf, got), "klein");
   ASSERT_EQ(f.dos.Open("readme.txt", kAccessRead, file), 0);
-  file.Read(buf, sizeof buf, got);
+  EXPECT_EQ(file.Read(buf, sizeof buf, got), 0);
   EXPECT_EQ(std::string(buf, got), "gross");
 }
 
@@ -196,7 +196,7 @@ TEST(DosContainment, NothingOutsideTheDriveIsReachable) {
   EXPECT_TRUE(std::filesystem::is_empty(f.outside / "ziel"));
   // A link that stays inside works like the directory it names.
   ASSERT_EQ(f.dos.Open("REIN\\DA.TXT", kAccessRead, file), 0);
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   // Links out, devices and pipes do not show in a listing.
   std::vector<DosDirEntry> found;
   DosPath dir;
@@ -236,7 +236,7 @@ TEST(DosFreeSpace, SizedDriveLimitsWritesAndCopies) {
   EXPECT_EQ(file.Write(block.data(), block.size()), 0);
   EXPECT_EQ(f.dos.DiskFree(3), 400);
   EXPECT_EQ(file.Write(block.data(), block.size()), kDosWriteFault);  // only 400 fit
-  file.Close();
+  EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(std::filesystem::file_size(f.c / "A.BIN"), 1000u);
   EXPECT_EQ(f.dos.DiskFree(3), 0);
   EXPECT_EQ(f.dos.Delete("C:\\A.BIN"), 0);
@@ -290,6 +290,67 @@ TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
   ASSERT_EQ(symlink(moved.c_str(), sub.c_str()), 0);
   EXPECT_EQ(run.Copy("D.TXT", "D.TXT"), kDosPathNotFound);
   EXPECT_FALSE(Exists(moved + "/D.TXT"));
+}
+
+// A replacement counts against the free space while it is written, takes the
+// old file's place (and its host name) only on Commit, and leaves nothing
+// when it is not committed.
+TEST(DosFiles, ReplacementTakesThePlaceOnlyWhenComplete) {
+  DosFixture f(Environment{{"KORMELDAVINTE_DRIVE_C_SIZE", "1000"}});
+  const std::string old = f.c.Write("alt.txt", std::string(300, 'a'));
+  EXPECT_EQ(f.dos.DiskFree(3), 700);
+  {
+    DosReplacement r(f.dos);
+    ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+    EXPECT_EQ(r.Write(std::string(500, 'n')), 0);
+    EXPECT_EQ(f.dos.DiskFree(3), 200);  // old and new side by side
+    EXPECT_EQ(r.Write(std::string(500, 'n')), kDosWriteFault);
+    EXPECT_EQ(ReadFile(old), std::string(300, 'a'));
+  }  // not committed
+  EXPECT_EQ(f.dos.DiskFree(3), 700);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 1);
+  {
+    DosReplacement r(f.dos);
+    ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+    EXPECT_EQ(r.Write("neu"), 0);
+    EXPECT_EQ(r.Commit(), 0);
+  }
+  EXPECT_EQ(ReadFile(old), "neu");  // the same host name
+  EXPECT_EQ(f.dos.DiskFree(3), 997);
+  DosReplacement device(f.dos), dir(f.dos);
+  EXPECT_EQ(device.Begin(DosPath{2, {"NUL.TXT"}}), kDosAccessDenied);
+  f.c.Mkdir("SUB");
+  EXPECT_EQ(dir.Begin(DosPath{2, {"SUB"}}), kDosAccessDenied);
+  EXPECT_EQ(dir.Begin(DosPath{2, {"FEHLT", "X"}}), kDosPathNotFound);
+}
+
+TEST(DosFiles, RenameKeepsToItsDirectoryAndFreeNames) {
+  DosFixture f;
+  f.c.Write("a.txt", "a");
+  f.c.Write("B.TXT", "b");
+  f.c.Mkdir("SUB");
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"A.TXT"}}, DosPath{2, {"C.TXT"}}), 0);
+  EXPECT_EQ(ReadFile(f.c / "C.TXT"), "a");
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"C.TXT"}}, DosPath{2, {"B.TXT"}}), kDosAccessDenied);  // taken
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"C.TXT"}}, DosPath{2, {"CON"}}), kDosAccessDenied);    // a device
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"FEHLT.TXT"}}, DosPath{2, {"D.TXT"}}), kDosFileNotFound);
+  EXPECT_EQ(f.dos.Rename(DosPath{2, {"SUB"}}, DosPath{2, {"D"}}), kDosFileNotFound);  // files only
+  EXPECT_EQ(ReadFile(f.c / "B.TXT"), "b");
+  EXPECT_TRUE(Exists(f.c / "C.TXT"));
+}
+
+TEST(DosFiles, DeviceNamesAreNeverMadeOnTheHost) {
+  DosFixture f;
+  DosFile file;
+  EXPECT_EQ(f.dos.Create("C:\\NUL", file), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Create("C:\\con.txt", file), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Create("C:\\FEHLT\\PRN", file), kDosPathNotFound);
+  EXPECT_EQ(f.dos.MakeDirectory("C:\\LPT1"), kDosAccessDenied);
+  EXPECT_EQ(f.dos.Delete("C:\\AUX"), kDosAccessDenied);
+  EXPECT_EQ(f.dos.RemoveDirectory("C:\\NUL"), kDosPathNotFound);
+  f.a.Write("Q.TXT", "q");
+  EXPECT_EQ(f.dos.CopyFile(DosPath{0, {"Q.TXT"}}, DosPath{2, {"COM1.TXT"}}), kDosAccessDenied);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 0);
 }
 
 TEST(DosEnvironment, LookupByUpperCasedName) {

@@ -118,14 +118,7 @@ Frame HiddenCursor(const VideoBuffer& v) {
       const CellStyle style = mono ? MonoStyle(attr) : ColourStyle(attr, ColourDepth::k256);
       std::string glyph;
       const char32_t u = style.invisible ? U' ' : kCp437ToUnicode[v.Char(col, row)];
-      if (u < 0x80) {
-        glyph = std::string(1, static_cast<char>(u));
-      } else if (u < 0x800) {
-        glyph = {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
-      } else {
-        glyph = {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (u & 0x3F))};
-      }
+      AppendUtf8(glyph, u);
       const VtScreen::Cell& c = vt.At(top + row, left + col);
       bool same = c.glyph == glyph;
       if (same && glyph == " ") {
