@@ -201,5 +201,12 @@ kdv_expect_eq "exit code without a terminal" 1 "$code"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || kdv_fail "expected one line, got: $out"
 kdv_run TERM=dumb "$ECHO"
 kdv_expect_eq "exit code with TERM=dumb" 1 "$(kdv_wait_exit)"
+# Glass and hard-copy terminals cannot place the cursor: refused alike.
+for term in glasstty lpr tty33; do
+  infocmp "$term" >/dev/null 2>&1 || kdv_fail "no terminfo entry for $term (Debian package ncurses-term)"
+  kdv_run TERM=$term "$ECHO"
+  kdv_expect_eq "exit code with TERM=$term" 1 "$(kdv_wait_exit)"
+  kdv_wait_for "TERM nennt kein bildschirmfähiges Terminal." 5
+done
 
 echo "keys_test: ok"
