@@ -48,6 +48,7 @@ std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
   };
   for (const auto& l : kLetters) {
     add(std::string("\x1b[") + l.final_byte, l.key, 0);
+    add(std::string("\x1b[1") + l.final_byte, l.key, 0);
     add(std::string("\x1bO") + l.final_byte, l.key, 0);
     for (unsigned m = 2; m <= 8; ++m) {
       add("\x1b[1;" + std::to_string(m) + l.final_byte, l.key, m - 1);
@@ -333,11 +334,84 @@ void KeyDecoder::Finish(std::string_view introducer, char final_byte) {
   bytes += introducer;
   bytes += params_;
   bytes += final_byte;
+  const std::string params = params_;
   const bool prefix = alt_prefix_;
   Reset();
   const auto it = table_.find(bytes);
-  if (it == table_.end()) return;  // a sequence of no key (or a terminal's report)
-  EmitAfterPrefix(prefix, it->second.key, it->second.mods, it->second.ch);
+  if (it != table_.end()) {
+    EmitAfterPrefix(prefix, it->second.key, it->second.mods, it->second.ch);
+    return;
+  }
+  if (introducer == "[" && !params.empty() && params[0] == '?') {
+    if (final_byte == 'u') keyboard_protocol_reported_ = true;
+    if (final_byte == 'c') device_attributes_reported_ = true;
+    return;  // a report, no key
+  }
+  if (introducer == "[" && final_byte == 'u') FinishCsiU(params, prefix);
+  // Anything else is a sequence of no key.
+}
+
+void KeyDecoder::FinishCsiU(const std::string& params, bool prefix) {
+  if (params.find_first_not_of("0123456789;:") != std::string::npos) return;
+  // "code[:alternates];modifiers[:event]": the key's code and the modifier
+  // bits plus one; of those only Shift, Alt and Ctrl exist on the PC (Super,
+  // Hyper, Meta and the lock states are left out).
+  const long code = std::strtol(params.c_str(), nullptr, 10);
+  unsigned mods = 0;
+  if (const std::size_t semi = params.find(';'); semi != std::string::npos) {
+    const long m = std::strtol(params.c_str() + semi + 1, nullptr, 10);
+    if (m > 1) mods = static_cast<unsigned>(m - 1) & (kModShift | kModAlt | kModCtrl);
+  }
+  if (prefix) mods |= kModAlt;
+  const bool alt = mods & kModAlt;
+  const bool ctrl = mods & kModCtrl;
+  switch (code) {
+    case 27: Emit(kEscKey); return;
+    case 13: Emit(Translate(TermKey::Enter, mods)); return;
+    case 9: Emit(Translate(TermKey::Tab, mods)); return;
+    case 127: case 8: Emit(Translate(TermKey::Backspace, mods)); return;
+    default: break;
+  }
+  // The keypad's own codes: digits, point and operators type (Num Lock on).
+  static constexpr std::string_view kKeypad = "0123456789./*-+";
+  if (code >= 57399 && code < 57399 + static_cast<long>(kKeypad.size())) {
+    if (!alt && !ctrl) Emit(Char(static_cast<std::uint8_t>(kKeypad[static_cast<std::size_t>(code - 57399)])));
+    return;
+  }
+  if (code == 57414) {
+    Emit(Translate(TermKey::Enter, mods));
+    return;
+  }
+  if (code == 57415 || code == 57416) {
+    if (!alt && !ctrl) Emit(Char(code == 57415 ? '=' : ','));
+    return;
+  }
+  static constexpr TermKey kKeypadMoves[] = {TermKey::Left, TermKey::Right, TermKey::Up, TermKey::Down,
+                                             TermKey::PgUp, TermKey::PgDn, TermKey::Home, TermKey::End,
+                                             TermKey::Ins,  TermKey::Del,  TermKey::Center};
+  if (code >= 57417 && code <= 57427) {
+    Emit(Translate(kKeypadMoves[code - 57417], mods));
+    return;
+  }
+  if (code < 32 || code > 126) return;  // no PC key
+  auto ch = static_cast<char32_t>(code);
+  if (alt) {
+    Emit(TranslateChar(ch, true));
+  } else if (ctrl) {
+    // Ctrl with a letter is its control character (Ctrl+C is Ctrl-Break);
+    // Ctrl+@ (Ctrl+2) and Ctrl+[ \ ] ^ _ as the PC has them.
+    if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
+    if (ch >= 'a' && ch <= 'z') {
+      Emit(TranslateChar(ch - 'a' + 1, false));
+    } else if (ch == '2' || ch == '@' || ch == ' ') {
+      Emit(TranslateChar(0, false));
+    } else if (ch >= '[' && ch <= '_') {
+      Emit(TranslateChar(ch - '@', false));
+    }
+  } else {
+    if (mods & kModShift && ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+    Emit(TranslateChar(ch, false));
+  }
 }
 
 }  // namespace kdv

@@ -77,6 +77,13 @@ class KeyDecoder {
   // Milliseconds until the pending input is decided (0 when nothing waits).
   unsigned MsUntilDecided() const;
 
+  // Answers of the terminal seen among the keys: to the query of the kitty
+  // keyboard protocol ("ESC [ ? flags u") and to the device attributes
+  // request ("ESC [ ? ... c"), which every terminal answers.
+  bool KeyboardProtocolReported() const { return keyboard_protocol_reported_; }
+  bool DeviceAttributesReported() const { return device_attributes_reported_; }
+  void ForgetReports() { keyboard_protocol_reported_ = device_attributes_reported_ = false; }
+
   // The PC key for a named key with modifiers, or none when the PC has no such key.
   static std::optional<PcKey> Translate(TermKey key, unsigned mods, char ch = 0);
   // The PC key for a character, typed with or without Alt.
@@ -96,6 +103,8 @@ class KeyDecoder {
   void Reset();    // forgets the pending state
   void StartPending(State state, std::uint64_t at_ms);
   void Finish(std::string_view introducer, char final_byte);
+  // A key of the kitty keyboard protocol: "ESC [ code ; modifiers u".
+  void FinishCsiU(const std::string& params, bool prefix);
 
   Clock& clock_;
   unsigned esc_delay_ms_;
@@ -104,6 +113,8 @@ class KeyDecoder {
   std::uint64_t since_ms_ = 0;
   std::string params_;  // parameter bytes of a CSI or SS3 sequence
   bool alt_prefix_ = false;  // an Esc came before the sequence's own Esc
+  bool keyboard_protocol_reported_ = false;
+  bool device_attributes_reported_ = false;
   std::deque<PcKey> out_;
 };
 

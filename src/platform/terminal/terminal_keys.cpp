@@ -66,6 +66,36 @@ TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd,
   meta(stdscr, TRUE);
 }
 
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool TerminalKeys::UseKeyboardProtocol(int out_fd) {
+  if (TerminfoString("cup").rfind("\x1b[", 0) != 0) return false;
+  decoder_.ForgetReports();
+  WriteAll(out_fd, "\x1b[?u\x1b[c");
+  const std::uint64_t deadline = clock_.NowMs() + kProbeMs;
+  for (;;) {
+    Gather();  // keys typed meanwhile are kept
+    if (decoder_.DeviceAttributesReported()) break;
+    const std::uint64_t now = clock_.NowMs();
+    if (now >= deadline) break;
+    signals_.Wait(WatchFd(), static_cast<int>(deadline - now));
+  }
+  if (!decoder_.KeyboardProtocolReported()) return false;
+  WriteAll(out_fd, kKeyboardProtocolOn);
+  return true;
+}
+
 int TerminalKeys::WatchFd() const {
   if (eof_ || raw_pos_ < raw_.size() || decoder_.Queued() >= kBufferKeys) return -1;
   return input_fd_;

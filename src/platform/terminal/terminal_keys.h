@@ -39,6 +39,17 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   // Ctrl-Break still comes through.
   void SetHold(std::function<bool()> held) { held_ = std::move(held); }
 
+  // Asks the terminal whether it has the kitty keyboard protocol (with the
+  // device attributes request behind it, which every terminal answers, so
+  // that the wait ends) and switches its unambiguous key codes on where it
+  // answers: Esc then acts at once and Alt needs no timing. Only terminals
+  // that speak ANSI control sequences are asked. True when switched on; the
+  // caller switches it off again with kKeyboardProtocolOff.
+  bool UseKeyboardProtocol(int out_fd);
+  static constexpr const char* kKeyboardProtocolOn = "\x1b[>1u";
+  static constexpr const char* kKeyboardProtocolOff = "\x1b[<u";
+  static constexpr unsigned kProbeMs = 200;
+
   int WatchFd() const override;
   void Gather() override;
 

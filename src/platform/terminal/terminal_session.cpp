@@ -175,6 +175,10 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   const bool centre = position == nullptr || std::strcmp(position, "topleft") != 0;
   TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO, centre);
   signals.SetLeaveSequence(LeaveSequence(display.Rows()));
+  bool keyboard_protocol = false;
+  const auto leave = [&] {
+    return std::string(keyboard_protocol ? TerminalKeys::kKeyboardProtocolOff : "") + LeaveSequence(display.Rows());
+  };
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();
@@ -184,7 +188,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != display.Rows() || ws.ws_col != display.Cols())) {
       display.Resize(ws.ws_row, ws.ws_col);
-      signals.SetLeaveSequence(LeaveSequence(display.Rows()));
+      signals.SetLeaveSequence(leave());
     } else {
       // Back at the old size (it changed and changed back while the program
       // was busy): the terminal may have cleared or moved cells all the same.
@@ -196,6 +200,11 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   clock.SetTypeAhead(&keys);
   // Keys typed while the size notice hides the program must not act unseen.
   keys.SetHold([&] { return display.TooSmall(); });
+  keyboard_protocol = keys.UseKeyboardProtocol(STDOUT_FILENO);
+  if (keyboard_protocol) {
+    signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}) + TerminalKeys::kKeyboardProtocolOn);
+    signals.SetLeaveSequence(leave());
+  }
   BellSpeaker speaker;
   PcConfig config = base;
   config.monochrome = mono;
@@ -215,6 +224,10 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   // From here on a suspend or a signal must not enter the full screen again.
   signals.SetEnterSequence("");
   signals.SetLeaveSequence("");
+  if (keyboard_protocol) {
+    const char* off = TerminalKeys::kKeyboardProtocolOff;
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, off, std::strlen(off));
+  }
   display.Release();
   guard.Leave();
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());

@@ -194,6 +194,36 @@ TEST(KeyDecoder, TerminalsOwnSequencesOnlyAdd) {
   EXPECT_EQ(Show(keys), "s82 c52 s59");
 }
 
+// The kitty keyboard protocol's keys, and the terminal's reports that come
+// with the input and are no keys.
+TEST(KeyDecoder, KittyKeyboardProtocolKeys) {
+  const ByteCase cases[] = {
+      {"\x1b[27u", "c27"}, {"\x1b[104;3u", "s35"}, {"\x1b[104;4u", "s35"}, {"\x1b[48;3u", "s129"},
+      {"\x1b[99;5u", "break"}, {"\x1b[116;5u", "c20"}, {"\x1b[121;6u", "c25"}, {"\x1b[50;5u", "s3"},
+      {"\x1b[91;5u", "c27"}, {"\x1b[13;5u", "c10"}, {"\x1b[9;2u", "s15"}, {"\x1b[127;5u", "c127"},
+      {"\x1b[97;129u", "c97"}, {"\x1b[97;2u", "c65"}, {"\x1b[44;3u", ""}, {"\x1b[57400u", "c49"},
+      {"\x1b[57408u", "c57"}, {"\x1b[57409u", "c46"}, {"\x1b[57413u", "c43"}, {"\x1b[57414u", "c13"},
+      {"\x1b[57417u", "s75"}, {"\x1b[57423;5u", "s119"}, {"\x1b[57400;3u", ""}, {"\x1b[1P", "s59"},
+      {"\x1b[13~", "s61"}, {"\x1b[1;5P", "s94"}, {"\x1b[241u", ""}, {"\x1b[104:72;3u", "s35"},
+      {"\x1b[?1u", ""}, {"\x1b[?62;22c", ""}, {"\x1b[?0ux", "c120"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << "bytes: " << testing::PrintToString(std::string(c.bytes));
+  // Esc acts at once: nothing waits for a delay.
+  VirtualClock clock;
+  KeyDecoder d(clock);
+  d.FeedBytes("\x1b[27u");
+  EXPECT_FALSE(d.Pending());
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.PopKey().ch, 27);
+  EXPECT_FALSE(d.KeyboardProtocolReported());
+  d.FeedBytes("\x1b[?0u");
+  EXPECT_TRUE(d.KeyboardProtocolReported());
+  EXPECT_FALSE(d.DeviceAttributesReported());
+  d.FeedBytes("\x1b[?62;22c");
+  EXPECT_TRUE(d.DeviceAttributesReported());
+  EXPECT_FALSE(d.HasKey());
+}
+
 // The gap after an Esc is judged by when the bytes arrived, not by when
 // they are decoded.
 TEST(KeyDecoder, EscDelayByArrivalTime) {
