@@ -13,8 +13,9 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-demo: build
-	@bash scripts/demo.sh
+# Only the two programs and the sample distribution, with only what running needs.
+demo:
+	@JOBS=$(JOBS) bash scripts/demo.sh
 
 test: build
 	@ctest --preset default
@@ -36,16 +37,17 @@ pictures: build
 	@bash scripts/pictures.sh
 
 install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
 package: build
 	@cd build && cpack -G DEB
 
 # Formatting and static checks, not part of make test: make format rewrites
 # the C++ sources as .clang-format says; make lint checks that and runs
-# clang-tidy (.clang-tidy) over src/.
+# clang-tidy (.clang-tidy) over src/. The include-check fixtures keep their
+# layout: their line numbers are part of their test.
 format:
-	@git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' | xargs clang-format -i
+	@git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' ':!tests/layering' | xargs clang-format -i
 
 lint: build
 	@JOBS=$(JOBS) bash scripts/lint.sh

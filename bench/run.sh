@@ -117,6 +117,22 @@ else
   missing_peer "viewer, start-up and menu" "dialog" "dialog is not installed"
 fi
 
+# --- How the installer is linked -----------------------------------------
+# The installer as built (position-independent, ncursesw from the system)
+# against itself with ncursesw linked in, and without position
+# independence: the price of each choice at start-up. Shared ncursesw maps
+# whole library pages where the static link packs only the code used; up
+# to a fifth more is accepted for the system's library and its updates.
+link_variant() {  # title, bound, program file, what it is
+  local absent=()
+  [ -x "$3" ] || absent=(--unavailable "$(basename "$3") was not built")
+  bench --title "$1" --startup --bound "$2" \
+    --name ours "${OURS_SANDBOX[@]}" --quit "Esc" -- "$OURS" \; \
+    --name "$4" "${absent[@]}" "${OURS_SANDBOX[@]}" --quit "Esc" -- "$3"
+}
+link_variant "start-up: ncursesw shared vs linked in" 1.2 "$OUT/kdv_install_static_ncursesw" "ncursesw static"
+link_variant "start-up: PIE vs no PIE" 1.1 "$OUT/kdv_install_no_pie" "no PIE"
+
 # --- COPY -----------------------------------------------------------------
 copy_set() {  # name, file count, file size in KB
   local src=$OUT/copy/$1 dst=$OUT/copy/target

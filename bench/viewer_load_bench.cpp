@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   try {
     kdv::PcConfig config;
-    config.environment = {{"KORMELDAVINTE_DRIVE_A", dir.string()}, {"COMSPEC", ""}};
+    config.environment = {
+        {"KORMELDAVINTE_DRIVE_A", dir.string()}, {"KORMELDAVINTE_DRIVE_C", dir.string()}, {"COMSPEC", ""}};
     config.start_directory = dir.string();
     kdv::HeadlessPc h(config);
     kdv::Screen screen(h.pc);

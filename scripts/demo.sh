@@ -7,14 +7,30 @@ set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 
-if [ ! -t 0 ]; then
-  echo "make demo: standard input is not a terminal; run it from an interactive terminal." >&2
-  exit 1
+# The installer takes over the terminal: both ends must be one, checked
+# before anything is built.
+for fd in 0 1; do
+  if [ ! -t $fd ]; then
+    [ $fd = 0 ] && what="standard input" || what="standard output"
+    echo "make demo: $what is not a terminal (a pipe or a file, as with '| tee')." >&2
+    echo "make demo: run 'make demo' directly in a terminal of at least 80 x 25; to keep a log of the build," \
+      "run 'make build 2>&1 | tee log' first." >&2
+    exit 1
+  fi
+done
+rows=$(tput lines 2>/dev/null || echo 0)
+cols=$(tput cols 2>/dev/null || echo 0)
+if [ "$rows" -lt 25 ] || [ "$cols" -lt 80 ]; then
+  echo "make demo: this terminal has $cols x $rows characters; the installer needs 80 x 25 and asks you to" \
+    "enlarge the window until it has them."
 fi
-if [ ! -x "$build/kormeldavinte-install" ] || [ ! -f "$build/dist/QZ7.DOC" ]; then
-  echo "make demo: $build/kormeldavinte-install or $build/dist is missing; run 'make build' first." >&2
+
+# Only the two programs and the sample distribution, with only what running
+# needs (no test framework, no tmux).
+bash "$root/scripts/ensure-deps.sh" run || exit 1
+(cd "$root" && cmake --preset default >/dev/null &&
+  cmake --build --preset default -j "${JOBS:-$(nproc)}" --target kormeldavinte-install kormeldavinte-command kdv_dist) ||
   exit 1
-fi
 
 sandbox="$build/demo"
 rm -rf "$sandbox"
@@ -45,10 +61,8 @@ else
   echo "  (nothing installed on C:)"
 fi
 echo "360 KB medium (drive D:):     $sandbox/D"
-if [ -s "$sandbox/drucker.txt" ]; then
-  echo "Printer output (LPT1):        $sandbox/drucker.txt"
-else
-  echo "Printer output (LPT1):        $sandbox/drucker.txt"
-  echo "  (nothing printed)"
-fi
+echo "Printer output (LPT1):        $sandbox/drucker.txt"
+[ -s "$sandbox/drucker.txt" ] || echo "  (nothing printed)"
+echo "  The printer gets code page 437 with CR LF line ends, as on DOS; to read the file:"
+echo "  iconv -f CP437 -t UTF-8 $sandbox/drucker.txt | tr -d '\\r'"
 exit "$status"

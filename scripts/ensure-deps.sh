@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Checks the Debian packages the build and the tests need; installs the
 # missing ones when running as root, otherwise names them and stops.
+#   ensure-deps.sh        everything: build, tests, package (make build, make test)
+#   ensure-deps.sh run    only what building and running the programs needs (make demo)
 set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
+packages=(cmake g++ ninja-build libncurses-dev)
 # ncurses-term: the terminal types of the terminal matrix test; xterm to
 # x11-utils: the xterm pixel test under Xvfb.
-for pkg in cmake g++ ninja-build libncurses-dev libgtest-dev tmux ncurses-term util-linux xterm xvfb xdotool \
-    imagemagick x11-utils; do need "$pkg"; done
+[ "${1:-}" = run ] || packages+=(libgtest-dev tmux dpkg-dev lintian ncurses-term util-linux xterm xvfb xdotool
+  imagemagick x11-utils)
+for pkg in "${packages[@]}"; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: ${missing[*]}"

@@ -14,7 +14,7 @@ done
 [ -f build/compile_commands.json ] || { echo "lint: no build/compile_commands.json; run make build first"; exit 2; }
 
 failed=0
-mapfile -t files < <(git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp')
+mapfile -t files < <(git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.cpp' 'bench/*.cpp' ':!tests/layering')
 if ! "$CLANG_FORMAT" --dry-run --Werror "${files[@]}" 2>build/format.log; then
   echo "lint: places not formatted as .clang-format says, per file (make format fixes them):"
   grep 'error:' build/format.log | cut -d: -f1 | uniq -c

@@ -545,11 +545,8 @@ class SceneKeys : public kdv::KeySource {
 
 bool Shows(const kdv::VideoBuffer& cells, const std::string& utf8) {
   const std::string want = kdv::Utf8ToCp437(utf8);
-  for (int row = 1; row <= kdv::kScreenRows; ++row) {
-    std::string line;
-    for (int col = 1; col <= kdv::kScreenColumns; ++col) line.push_back(static_cast<char>(cells.Char(col, row)));
-    if (line.find(want) != std::string::npos) return true;
-  }
+  for (int row = 1; row <= kdv::kScreenRows; ++row)
+    if (kdv::CellBytes(cells, 1, row, kdv::kScreenColumns).find(want) != std::string::npos) return true;
   return false;
 }
 

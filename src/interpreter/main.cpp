@@ -2,6 +2,7 @@
 //   kormeldavinte-command "/C <command>"   runs one command (as the installer does)
 //   kormeldavinte-command /C DIR C:\       the same, with the words as arguments
 //   kormeldavinte-command                  an interactive prompt until EXIT
+//   kormeldavinte-command --help | /? | --version
 //
 // It speaks code page 437, as a DOS program does. Started by hand (no state
 // file handed over) with its output on a terminal, it reads and writes UTF-8
@@ -13,10 +14,24 @@
 #include <string>
 
 #include "interpreter/interpreter.h"
+#include "platform/base/command_line.h"
 #include "platform/base/cp437.h"
 #include "platform/msdos/dos.h"
 
 namespace {
+
+constexpr std::string_view kProgram = "kormeldavinte-command";
+
+constexpr std::string_view kUsage =
+    "Aufruf: kormeldavinte-command [/C Befehl]\n"
+    "Der Befehlsinterpreter des nachgebildeten DOS von kormeldavinte-install.\n"
+    "\n"
+    "  /C Befehl        führt den Befehl aus und endet mit seinem Ergebnis\n"
+    "  (ohne Argument)  Eingabeaufforderung bis EXIT\n"
+    "  /?, --help       diese Hilfe\n"
+    "  --version        die Versionsnummer\n"
+    "\n"
+    "Die Befehle und die Umgebung beschreibt \"man kormeldavinte-command\".\n";
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -65,6 +80,14 @@ class OutputBuffer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before the DOS starts: they need no drives. A word of two
+  // dashes is never a DOS command.
+  if (argc == 2) {
+    const std::string_view arg = argv[1];
+    if (arg == "--help" || arg == "/?") return kdv::WriteStandardOutput(kProgram, kUsage);
+    if (arg == "--version") return kdv::WriteStandardOutput(kProgram, "kormeldavinte-command " KDV_VERSION "\n");
+  }
+  if (argc > 1 && std::string_view(argv[1]).starts_with("--")) return kdv::RefuseArgument(kProgram, argv[1]);
   const kdv::Environment env = kdv::Dos::HostEnvironment();
   const auto state = env.find(kdv::kDosStateVariable);
   const std::string state_file = state == env.end() ? std::string() : state->second;

@@ -1,7 +1,9 @@
 #include "dos/dos_services.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "platform/headless/headless.h"
 #include "support/temp_dir.h"
@@ -108,9 +110,10 @@ TEST(FreeKilobytes, DesignationsAndSizedDrives) {
   EXPECT_LE(f.services.FreeKilobytes('A'), 2147450880 / 1024);
 }
 
-TEST(FreeKilobytes, MissingDirectoryIsNotReady) {
+TEST(FreeKilobytes, VanishedDirectoryIsNotReady) {
   TempDir gone_parent;
-  ServicesFixture f(Environment{{"KORMELDAVINTE_DRIVE_D", gone_parent / "fehlt"}});
+  ServicesFixture f(Environment{{"KORMELDAVINTE_DRIVE_D", gone_parent.Mkdir("fehlt")}});
+  std::filesystem::remove(gone_parent / "fehlt");
   EXPECT_EQ(f.services.FreeKilobytes('D'), 0);
   EXPECT_FALSE(f.services.HasFreeSpace('D', 1));
   EXPECT_FALSE(f.services.FileExists("D:\\X"));

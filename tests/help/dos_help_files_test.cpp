@@ -19,11 +19,11 @@ struct DosHelp {
   }
   PcConfig Config() {
     PcConfig c;
-    c.environment = {{"COMSPEC", ""}};
+    c.environment = {{"COMSPEC", ""}, {"KORMELDAVINTE_DRIVE_C", c_drive.path()}};
     c.start_directory = start.path();
     return c;
   }
-  TempDir start;
+  TempDir start, c_drive;
   ConsoleRig rig{Config()};
   LastError last_error;
   DosServices services{rig.h.pc, last_error};

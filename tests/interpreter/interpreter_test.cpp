@@ -95,7 +95,8 @@ TEST(Interpreter, MakeAndChangeDirectory) {
 
 TEST(Interpreter, DriveChange) {
   TempDir gone;
-  Shell s(Environment{{"KORMELDAVINTE_DRIVE_D", gone / "fehlt"}});
+  Shell s(Environment{{"KORMELDAVINTE_DRIVE_D", gone.Mkdir("fehlt")}});
+  std::filesystem::remove(gone / "fehlt");  // vanished while running: not ready
   EXPECT_EQ(s.Run("c:"), 0);
   EXPECT_EQ(s.dos.CurrentDirectory(0), "C:\\");
   EXPECT_EQ(s.Run("Q:"), 1);

@@ -28,16 +28,18 @@ set(legal_output "${output}")
 Check(${KDV_FIXTURES}/illegal result output)
 Expect("the illegal tree passes" NOT result EQUAL 0)
 foreach(wanted
-    "src/low/low.h:2: illegal include \"high/high.h\"\n  low may include: nothing outside itself   (src/LAYERS:3)"
-    "src/high/high.h:3: illegal include <unistd.h>\n  <unistd.h> may be included only in: high/main.cpp   (src/LAYERS:5)"
+    "src/low/low.h:2: illegal include \"high/high.h\"\n  low may include: nothing outside itself   (src/LAYERS:4)"
+    "src/high/high.h:2: illegal include <unistd.h>\n  <unistd.h> may be included only in: high/main.cpp   (src/LAYERS:6)"
     "src/stray/stray.h: no rule in src/LAYERS for folder \"stray\""
-    "src/LAYERS:6: exception \"! high/high.h -> low/gone.h\" matches no include"
-    "layering: 4 problem(s)")
+    "src/LAYERS:7: exception \"! high/high.h -> low/gone.h\" matches no include"
+    "src/LAYERS:8: rule without a reason: \"gone: low\""
+    "src/LAYERS:8: rule for \"gone\" covers no file"
+    "layering: 6 problem(s)")
   string(FIND "${output}" "${wanted}" at)
   Expect("the illegal tree's report lacks: ${wanted}" NOT at EQUAL -1)
 endforeach()
-string(FIND "${output}" "src/high/high.h:2:" at)
-Expect("the legal include src/high/high.h:2 is reported" at EQUAL -1)
+string(FIND "${output}" "src/high/high.h:3:" at)
+Expect("the legal include src/high/high.h:3 is reported" at EQUAL -1)
 
 if(failures)
   message(FATAL_ERROR "layering self-test failed:\n${failures}--- legal tree:\n${legal_output}--- illegal tree:\n${output}")

@@ -66,10 +66,10 @@ std::string Document(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-PcConfig OnDrive(const test::TempDir& dir, std::size_t heap_limit = kDefaultHeapLimit) {
+PcConfig OnDrive(const test::TempDir& dir, const test::TempDir& c_drive, std::size_t heap_limit = kDefaultHeapLimit) {
   PcConfig c;
   c.heap_limit = heap_limit;
-  c.environment = {{"COMSPEC", ""}};
+  c.environment = {{"COMSPEC", ""}, {"KORMELDAVINTE_DRIVE_C", c_drive.path()}};
   c.start_directory = dir.path();
   return c;
 }
@@ -77,10 +77,10 @@ PcConfig OnDrive(const test::TempDir& dir, std::size_t heap_limit = kDefaultHeap
 // The viewer on a headless PC whose current directory is a fresh
 // temporary drive, in the main screen's colours.
 struct ViewerRig {
-  explicit ViewerRig(std::size_t heap_limit = kDefaultHeapLimit) : rig(OnDrive(dir, heap_limit)) {
+  explicit ViewerRig(std::size_t heap_limit = kDefaultHeapLimit) : rig(OnDrive(dir, c_drive, heap_limit)) {
     rig.screen.SetColours(14, 1, false);
   }
-  test::TempDir dir;
+  test::TempDir dir, c_drive;
   ConsoleRig rig;
   LastError last_error;
   DosServices files{rig.h.pc, last_error};

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 extern char** environ;
@@ -28,8 +29,35 @@ bool ParseSize(const std::string& text, std::uint64_t& out) {
   return true;
 }
 
-}  // namespace
+// Why a drive variable's directory cannot be a drive, empty when it can.
+std::string DriveDirectoryProblem(const std::string& var, const std::string& root) {
+  struct stat st;
+  if (stat(root.c_str(), &st) != 0)
+    return var + "=" + root + ": " + (errno == ENOENT ? "Verzeichnis nicht gefunden" : std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return var + "=" + root + ": kein Verzeichnis";
+  return {};
+}
 
+// The default C: below XDG_DATA_HOME (an absolute one: the XDG rules say to
+// ignore a relative one) or ~/.local/share, created when missing. Empty
+// `problem` when it is there.
+std::string DefaultDriveC(const std::string& xdg_data_home, const std::string& home, std::string& problem) {
+  std::string base = xdg_data_home;
+  if (base.empty() || base[0] != '/') base = home.empty() ? std::string() : home + "/.local/share";
+  if (base.empty()) {
+    problem = "Laufwerk C: hat kein Verzeichnis: HOME ist nicht gesetzt; bitte KORMELDAVINTE_DRIVE_C setzen.";
+    return {};
+  }
+  std::string c = base + "/kormeldavinte/C";
+  std::error_code ec;
+  std::filesystem::create_directories(c, ec);
+  if (!std::filesystem::is_directory(c))
+    problem = "Laufwerk C: " + c + " lässt sich nicht anlegen" + (ec ? ": " + ec.message() : std::string()) +
+              "; bitte KORMELDAVINTE_DRIVE_C setzen.";
+  return c;
+}
+
+}  // namespace
 
 int Dos::NotReadyOr(int drive, int error) const {
   return error == kDosOk || drives_.Ready(drive) ? error : kDosDriveNotReady;
@@ -86,17 +114,18 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
       if (!ParseSize(size_text, v)) return var + "_SIZE=" + size_text + ": keine Byte-Anzahl";
       size = v;
     }
-    if (!root.empty()) drives_.Map(d, root, size);
+    if (root.empty()) continue;
+    // At the first start a drive must be there; a program started with the
+    // state handed over finds a vanished one not ready.
+    if (!start_is_optional)
+      if (std::string problem = DriveDirectoryProblem(var, root); !problem.empty()) return problem;
+    drives_.Map(d, root, size);
   }
   if (!drives_.Mapped(2)) {
-    std::string base = get("XDG_DATA_HOME");
-    if (base.empty() && !get("HOME").empty()) base = get("HOME") + "/.local/share";
-    if (!base.empty()) {
-      const std::string c = base + "/kormeldavinte/C";
-      std::error_code ec;
-      std::filesystem::create_directories(c, ec);
-      drives_.Map(2, c);
-    }
+    std::string problem;
+    const std::string c = DefaultDriveC(get("XDG_DATA_HOME"), get("HOME"), problem);
+    if (!problem.empty() && !start_is_optional) return problem;
+    if (!c.empty()) drives_.Map(2, c);
   }
   // The start directory: on the deepest drive that holds it, else A:.
   char real[PATH_MAX];

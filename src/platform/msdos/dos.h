@@ -43,7 +43,8 @@ class Dos {
   // the start directory as the current drive and directory (or mapped as A:),
   // COMSPEC. Returns an empty text, or the one-line reason start-up fails.
   // With `start_is_optional` (a child that gets its state handed over) a start
-  // directory outside every drive is no failure.
+  // directory outside every drive, a drive's missing directory and a default
+  // C: that cannot be created are no failure.
   std::string Start(const Environment& environment, const std::string& start_directory,
                     bool start_is_optional = false);
   // The host's environment and working directory, for the program entries.

@@ -214,7 +214,13 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   // frame to show, only the reason.
   std::optional<Pc> pc;
   try {
-    pc.emplace(display, keys, speaker, clock, config);
+    try {
+      pc.emplace(display, keys, speaker, clock, config);
+    } catch (ProgramExit& e) {
+      // A start-up message names the program, as the terminal checks above do.
+      e.report = std::string(program_name) + ": " + e.report;
+      throw;
+    }
     program(*pc);
   } catch (const ProgramExit& e) {
     code = e.code;

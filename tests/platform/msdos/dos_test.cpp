@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -68,6 +69,52 @@ TEST(DosStart, StartDirectoryDecidesTheCurrentDrive) {
     Dos dos;
     EXPECT_NE(dos.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}, {"KORMELDAVINTE_DRIVE_C_SIZE", "600K"}}, c.path()), "");
   }
+}
+
+// Drive settings that cannot work are refused at start-up with one line
+// naming the setting, before anything is shown as a drive.
+TEST(DosStart, RefusesDrivesThatCannotWork) {
+  TempDir tmp, start;
+  const std::string file = tmp.Write("DATEI", "x");
+  struct Case {
+    const char* what;
+    Environment env;
+    std::vector<std::string> said;  // parts of the one-line reason
+  };
+  const std::vector<Case> cases = {
+      {"missing drive directory",
+       {{"KORMELDAVINTE_DRIVE_C", tmp / "fehlt"}},
+       {"KORMELDAVINTE_DRIVE_C=" + tmp / "fehlt", "nicht gefunden"}},
+      {"drive naming a file",
+       {{"KORMELDAVINTE_DRIVE_D", file}, {"HOME", tmp.path()}},
+       {"KORMELDAVINTE_DRIVE_D=" + file, "kein Verzeichnis"}},
+      {"no HOME, no XDG_DATA_HOME", {}, {"C:", "HOME", "KORMELDAVINTE_DRIVE_C"}},
+      {"XDG_DATA_HOME naming a file",
+       {{"XDG_DATA_HOME", file}, {"HOME", tmp.path()}},
+       {"C:", file + "/kormeldavinte/C", "KORMELDAVINTE_DRIVE_C"}},
+  };
+  for (const Case& c : cases) {
+    Dos dos;
+    const std::string problem = dos.Start(c.env, start.path());
+    for (const std::string& part : c.said)
+      EXPECT_NE(problem.find(part), std::string::npos) << c.what << ": " << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << c.what;
+  }
+  // A child that gets the state handed over finds a vanished drive not ready.
+  Dos child;
+  const Environment handed_over = {{"KORMELDAVINTE_DRIVE_A", start.path()}, {"KORMELDAVINTE_DRIVE_C", tmp / "fehlt"}};
+  ASSERT_EQ(child.Start(handed_over, start.path(), true), "");
+  EXPECT_TRUE(child.drives().Mapped(2));
+  EXPECT_FALSE(child.drives().Ready(2));
+}
+
+TEST(DosStart, RelativeXdgDataHomeIsIgnored) {
+  TempDir home, start;
+  Dos dos;
+  ASSERT_EQ(dos.Start({{"XDG_DATA_HOME", "daten"}, {"HOME", home.path()}}, start.path()), "");
+  EXPECT_TRUE(std::filesystem::is_directory(home / ".local/share/kormeldavinte/C"));
+  EXPECT_EQ(dos.drives().drive(2).root, std::filesystem::canonical(home / ".local/share/kormeldavinte/C").string());
+  EXPECT_FALSE(Exists("daten"));  // nothing below the working directory
 }
 
 TEST(DosStart, ComspecDefaultsToTheBundledInterpreter) {

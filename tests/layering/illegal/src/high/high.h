@@ -1,3 +1,3 @@
 #pragma once
-#include "low/low.h"
 #include <unistd.h>
+#include "low/low.h"

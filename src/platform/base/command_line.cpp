@@ -1,0 +1,30 @@
+#include "platform/base/command_line.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace kdv {
+
+int WriteStandardOutput(std::string_view program, std::string_view text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  // The data reaches the file only here; a full disk shows up at the flush.
+  const bool flushed = std::fflush(stdout) == 0;
+  if (written && flushed && std::ferror(stdout) == 0) return 0;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "%.*s: Schreibfehler auf der Standardausgabe: %s\n", static_cast<int>(program.size()),
+               program.data(), std::strerror(error));
+  return 1;
+}
+
+int RefuseArgument(std::string_view program, std::string_view argument) {
+  const std::string name(program);
+  const char* kind = !argument.empty() && argument[0] == '-' ? "unbekannte Option" : "unerwartetes Argument";
+  std::fprintf(stderr, "%s: %s \"%.*s\"; Aufruf siehe \"%s --help\".\n", name.c_str(), kind,
+               static_cast<int>(argument.size()), argument.data(), name.c_str());
+  return 2;
+}
+
+}  // namespace kdv

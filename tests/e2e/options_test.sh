@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The command lines of both programs, without a terminal: help and version
+# (also when their output cannot be written), unknown options, and the
+# start-up refusals of drive settings that cannot work, each one line on
+# standard error with the program's name.
+source "$(dirname "$0")/lib.sh"
+kdv_init options
+export LC_ALL=C.UTF-8
+INSTALL=$KDV_BUILD/kormeldavinte-install
+COMMAND=$KDV_BUILD/kormeldavinte-command
+T=$KDV_TMP
+
+# run PROGRAM ARGS...: exit code in $rc, output in $out and $err.
+run() {
+  "$@" </dev/null >"$T/out" 2>"$T/err"
+  rc=$?
+  out=$(cat "$T/out")
+  err=$(cat "$T/err")
+}
+one_line() { [ "$(wc -l <"$T/err")" -eq 1 ] || kdv_fail "$1: expected one line on stderr, got: $err"; }
+
+refusal() { echo "$1: unbekannte Option \"--bogus\"; Aufruf siehe \"$1 --help\"."; }
+# program | argument | exit code | start of stdout (empty: none) | text on the one stderr line
+cases=(
+  "$INSTALL|-h|0|Aufruf: kormeldavinte-install|"
+  "$INSTALL|--help|0|Aufruf: kormeldavinte-install|"
+  "$INSTALL|-V|0|kormeldavinte-install 1.0.0|"
+  "$INSTALL|--version|0|kormeldavinte-install 1.0.0|"
+  "$INSTALL|--bogus|2||$(refusal kormeldavinte-install)"
+  "$INSTALL|-x|2||unbekannte Option \"-x\""
+  "$INSTALL|datei|2||unerwartetes Argument \"datei\""
+  "$COMMAND|--help|0|Aufruf: kormeldavinte-command|"
+  "$COMMAND|/?|0|Aufruf: kormeldavinte-command|"
+  "$COMMAND|--version|0|kormeldavinte-command 1.0.0|"
+  "$COMMAND|--bogus|2||$(refusal kormeldavinte-command)"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r bin arg code want_out want_err <<<"$c"
+  name="$(basename "$bin") $arg"
+  run "$bin" "$arg"
+  kdv_expect_eq "$name: exit code" "$code" "$rc"
+  if [ -n "$want_out" ]; then
+    [[ "$out" == "$want_out"* ]] || kdv_fail "$name: stdout starts '${out%%$'\n'*}', not '$want_out'"
+    [ -z "$err" ] || kdv_fail "$name: unexpected stderr: $err"
+  else
+    [ -z "$out" ] || kdv_fail "$name: wrote to stdout: $out"
+    one_line "$name"
+    [[ "$err" == *"$want_err"* ]] || kdv_fail "$name: stderr '$err' lacks '$want_err'"
+  fi
+done
+run "$INSTALL" --help
+[[ "$out" == *'man kormeldavinte-install'* ]] || kdv_fail "--help does not point to the manual page"
+
+# Output that cannot be written: a full device, a closed standard output.
+for bin in "$INSTALL" "$COMMAND"; do
+  for arg in --help --version; do
+    name="$(basename "$bin") $arg"
+    "$bin" "$arg" >/dev/full 2>"$T/err"
+    rc=$?
+    err=$(cat "$T/err")
+    [ "$rc" -ne 0 ] || kdv_fail "$name > /dev/full: exit code 0"
+    one_line "$name > /dev/full"
+    [[ "$err" == "$(basename "$bin"): Schreibfehler"*"No space left on device" ]] ||
+      kdv_fail "$name > /dev/full: stderr '$err'"
+    "$bin" "$arg" >&- 2>"$T/err"
+    rc=$?
+    err=$(cat "$T/err")
+    [ "$rc" -ne 0 ] || kdv_fail "$name with stdout closed: exit code 0"
+    [[ "$err" == *"Schreibfehler"*"Bad file descriptor" ]] || kdv_fail "$name with stdout closed: stderr '$err'"
+  done
+done
+
+# Start-up refusals, seen through the interpreter (the same start-up as the
+# installer's, without a terminal). Each: exit code 1, one line.
+mkdir -p "$T/start" "$T/home" "$T/c"
+: >"$T/file"
+cd "$T/start" || exit 1
+refused() {  # expected text, then env assignments
+  local want=$1
+  shift
+  run env -u XDG_DATA_HOME -u KORMELDAVINTE_STATE "$@" "$COMMAND" /C VER
+  kdv_expect_eq "$* : exit code" 1 "$rc"
+  one_line "$*"
+  [[ "$err" == "kormeldavinte-command: "*"$want"* ]] || kdv_fail "$*: stderr '$err' lacks '$want'"
+}
+refused "KORMELDAVINTE_DRIVE_C=$T/fehlt: Verzeichnis nicht gefunden" HOME="$T/home" KORMELDAVINTE_DRIVE_C="$T/fehlt"
+refused "KORMELDAVINTE_DRIVE_D=$T/file: kein Verzeichnis" HOME="$T/home" KORMELDAVINTE_DRIVE_D="$T/file"
+refused "KORMELDAVINTE_DRIVE_C setzen" -u HOME
+refused "$T/file/kormeldavinte/C" HOME="$T/home" XDG_DATA_HOME="$T/file"
+# A relative XDG_DATA_HOME is ignored: C: is below HOME, nothing appears
+# below the working directory.
+run env -u KORMELDAVINTE_STATE HOME="$T/home" XDG_DATA_HOME=daten "$COMMAND" /C VER
+kdv_expect_eq "relative XDG_DATA_HOME: exit code" 0 "$rc"
+[ -d "$T/home/.local/share/kormeldavinte/C" ] || kdv_fail "relative XDG_DATA_HOME: C: is not below HOME"
+[ ! -e "$T/start/daten" ] || kdv_fail "relative XDG_DATA_HOME: C: was made below the working directory"
+echo "options: all checks passed"
