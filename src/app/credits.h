@@ -28,8 +28,7 @@ inline constexpr std::string_view kCreditLines[6] = {
 consteval bool CreditsFitWorkArea() {
   constexpr int columns[6] = {23, 23, 23, 28, 29, 29};
   for (int i = 0; i < 6; ++i)
-    if (kCreditLines[i].empty() || columns[i] + static_cast<int>(kCreditLines[i].size()) - 1 > 60)
-      return false;
+    if (kCreditLines[i].empty() || columns[i] + static_cast<int>(kCreditLines[i].size()) - 1 > 60) return false;
   return kCreditLines[1] == std::string_view("                                   ");
 }
 static_assert(CreditsFitWorkArea());

@@ -16,8 +16,8 @@ TEST(Boxes, ErrorBoxWidths) {
   struct Case {
     int length, left, right;
   };
-  const Case cases[] = {{5, 31, 49}, {13, 31, 49}, {14, 31, 49}, {15, 30, 50}, {16, 30, 50},
-                        {17, 29, 51}, {18, 29, 51}, {70, 3, 77}};
+  const Case cases[] = {{5, 31, 49},  {13, 31, 49}, {14, 31, 49}, {15, 30, 50},
+                        {16, 30, 50}, {17, 29, 51}, {18, 29, 51}, {70, 3, 77}};
   for (const auto& c : cases) {
     ConsoleRig rig;
     rig.Press(KeyEsc);

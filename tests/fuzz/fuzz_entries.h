@@ -22,10 +22,10 @@
 #include "fieldinput/last_error.h"
 #include "help/help_reader.h"
 #include "interpreter/interpreter.h"
+#include "platform/headless/headless.h"
 #include "platform/msdos/dos.h"
 #include "platform/msdos/dos_files.h"
 #include "platform/msdos/dos_path.h"
-#include "platform/headless/headless.h"
 #include "platform/terminal/key_decoder.h"
 #include "printing/printer_control.h"
 #include "support/temp_dir.h"
@@ -230,7 +230,8 @@ inline void FuzzViewer(std::string_view data) {
   Require(in.windows.Depth() == 0, "the viewer left a screen image");
   Require(pc.runtime.HeapUsed() == 0, "the viewer left heap blocks");
   Require(in.viewer.LineCount() <= MaxDocumentLines, "more lines than the viewer holds");
-  Require(in.viewer.LineCount() == static_cast<int>(std::min<std::size_t>(ReferenceLines(data, 79).size(), MaxDocumentLines)),
+  Require(in.viewer.LineCount() ==
+              static_cast<int>(std::min<std::size_t>(ReferenceLines(data, 79).size(), MaxDocumentLines)),
           "the viewer's line count differs from the line rules");
 }
 

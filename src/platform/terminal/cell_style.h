@@ -7,11 +7,11 @@
 namespace kdv {
 
 enum class ColourDepth {
-  kNone,    // no colours: only bold, underline, reverse
-  kEight,   // 8 colours; bright text as bold
-  kSixteen, // the 16 ANSI colours
-  k256,     // xterm's 256-colour palette
-  kDirect,  // 24-bit colour values
+  kNone,     // no colours: only bold, underline, reverse
+  kEight,    // 8 colours; bright text as bold
+  kSixteen,  // the 16 ANSI colours
+  k256,      // xterm's 256-colour palette
+  kDirect,   // 24-bit colour values
 };
 
 struct CellStyle {

@@ -36,15 +36,17 @@ TermKey FKey(int n) { return static_cast<TermKey>(static_cast<int>(TermKey::F1) 
 
 std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
   std::vector<KeySequence> table;
-  const auto add = [&](std::string bytes, TermKey key, unsigned mods) { table.push_back({std::move(bytes), key, mods}); };
+  const auto add = [&](std::string bytes, TermKey key, unsigned mods) {
+    table.push_back({std::move(bytes), key, mods});
+  };
   struct Letter {
     char final_byte;
     TermKey key;
   };
   static constexpr Letter kLetters[] = {
-      {'A', TermKey::Up}, {'B', TermKey::Down}, {'C', TermKey::Right}, {'D', TermKey::Left},
-      {'H', TermKey::Home}, {'F', TermKey::End}, {'E', TermKey::Center},
-      {'P', TermKey::F1}, {'Q', TermKey::F2}, {'R', TermKey::F3}, {'S', TermKey::F4},
+      {'A', TermKey::Up},   {'B', TermKey::Down}, {'C', TermKey::Right},  {'D', TermKey::Left},
+      {'H', TermKey::Home}, {'F', TermKey::End},  {'E', TermKey::Center}, {'P', TermKey::F1},
+      {'Q', TermKey::F2},   {'R', TermKey::F3},   {'S', TermKey::F4},
   };
   for (const auto& l : kLetters) {
     add(std::string("\x1b[") + l.final_byte, l.key, 0);
@@ -60,11 +62,10 @@ std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
     TermKey key;
   };
   static constexpr Tilde kTildes[] = {
-      {1, TermKey::Home}, {7, TermKey::Home}, {4, TermKey::End}, {8, TermKey::End},
-      {2, TermKey::Ins}, {3, TermKey::Del}, {5, TermKey::PgUp}, {6, TermKey::PgDn},
-      {11, TermKey::F1}, {12, TermKey::F2}, {13, TermKey::F3}, {14, TermKey::F4},
-      {15, TermKey::F5}, {17, TermKey::F6}, {18, TermKey::F7}, {19, TermKey::F8},
-      {20, TermKey::F9}, {21, TermKey::F10}, {23, TermKey::F11}, {24, TermKey::F12},
+      {1, TermKey::Home}, {7, TermKey::Home}, {4, TermKey::End},  {8, TermKey::End},  {2, TermKey::Ins},
+      {3, TermKey::Del},  {5, TermKey::PgUp}, {6, TermKey::PgDn}, {11, TermKey::F1},  {12, TermKey::F2},
+      {13, TermKey::F3},  {14, TermKey::F4},  {15, TermKey::F5},  {17, TermKey::F6},  {18, TermKey::F7},
+      {19, TermKey::F8},  {20, TermKey::F9},  {21, TermKey::F10}, {23, TermKey::F11}, {24, TermKey::F12},
   };
   // The VT220 numbering of F11-F20, read as Shift+F1-F10.
   static constexpr int kShiftedNumbers[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
@@ -233,8 +234,7 @@ void KeyDecoder::Resolve() {
       break;
     case State::kCsi:
     case State::kCsiBracket:
-    case State::kIdle:
-      break;  // an unfinished sequence is no key
+    case State::kIdle: break;  // an unfinished sequence is no key
   }
   Reset();
 }
@@ -369,7 +369,8 @@ void KeyDecoder::FinishCsiU(const std::string& params, bool prefix) {
     case 27: Emit(kEscKey); return;
     case 13: Emit(Translate(TermKey::Enter, mods)); return;
     case 9: Emit(Translate(TermKey::Tab, mods)); return;
-    case 127: case 8: Emit(Translate(TermKey::Backspace, mods)); return;
+    case 127:
+    case 8: Emit(Translate(TermKey::Backspace, mods)); return;
     default: break;
   }
   // The keypad's own codes: digits, point and operators type (Num Lock on).
@@ -386,9 +387,9 @@ void KeyDecoder::FinishCsiU(const std::string& params, bool prefix) {
     if (!alt && !ctrl) Emit(Char(code == 57415 ? '=' : ','));
     return;
   }
-  static constexpr TermKey kKeypadMoves[] = {TermKey::Left, TermKey::Right, TermKey::Up, TermKey::Down,
-                                             TermKey::PgUp, TermKey::PgDn, TermKey::Home, TermKey::End,
-                                             TermKey::Ins,  TermKey::Del,  TermKey::Center};
+  static constexpr TermKey kKeypadMoves[] = {TermKey::Left, TermKey::Right, TermKey::Up,    TermKey::Down,
+                                             TermKey::PgUp, TermKey::PgDn,  TermKey::Home,  TermKey::End,
+                                             TermKey::Ins,  TermKey::Del,   TermKey::Center};
   if (code >= 57417 && code <= 57427) {
     Emit(Translate(kKeypadMoves[code - 57417], mods));
     return;

@@ -16,11 +16,33 @@ namespace kdv {
 
 // Logical keys the terminal side can name.
 enum class TermKey : std::uint8_t {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
   Center,  // keypad 5 without Num Lock
-  Backspace, Enter, Tab,
-  Typed,   // a key of the numeric keypad that types a character (Num Lock on)
+  Backspace,
+  Enter,
+  Tab,
+  Typed,  // a key of the numeric keypad that types a character (Num Lock on)
 };
 
 // Modifier bits, as xterm encodes them (parameter value minus one).
@@ -111,7 +133,7 @@ class KeyDecoder {
   std::map<std::string, KeySequence, std::less<>> table_;
   State state_ = State::kIdle;
   std::uint64_t since_ms_ = 0;
-  std::string params_;  // parameter bytes of a CSI or SS3 sequence
+  std::string params_;       // parameter bytes of a CSI or SS3 sequence
   bool alt_prefix_ = false;  // an Esc came before the sequence's own Esc
   bool keyboard_protocol_reported_ = false;
   bool device_attributes_reported_ = false;

@@ -1,10 +1,10 @@
 #pragma once
 // The PC screen on a real terminal: the 80 x 25 cells in the middle of the
-// terminal with a black border (or in the top-left corner), sent only when a frame is presented and then only what changed
-// (ScreenWriter works out the bytes), and the size notice while the terminal
-// is too small. ncurses sets the terminal up, reads the keys and sets the
-// cursor's look; everything on screen is written here directly, so ncurses'
-// own screen copies are never used.
+// terminal with a black border (or in the top-left corner), sent only when a
+// frame is presented and then only what changed (ScreenWriter works out the
+// bytes), and the size notice while the terminal is too small. ncurses sets
+// the terminal up and sets the cursor's look; everything on screen is
+// written here directly, so ncurses' own screen copies are never used.
 #include <array>
 #include <string>
 

@@ -29,13 +29,14 @@ std::vector<KeySequence> TerminfoKeySequences() {
     unsigned mods;
   };
   static constexpr Named kNamed[] = {
-      {"kf1", TermKey::F1, 0}, {"kf2", TermKey::F2, 0}, {"kf3", TermKey::F3, 0}, {"kf4", TermKey::F4, 0},
-      {"kf5", TermKey::F5, 0}, {"kf6", TermKey::F6, 0}, {"kf7", TermKey::F7, 0}, {"kf8", TermKey::F8, 0},
-      {"kf9", TermKey::F9, 0}, {"kf10", TermKey::F10, 0}, {"kcuu1", TermKey::Up, 0},
-      {"kcud1", TermKey::Down, 0}, {"kcub1", TermKey::Left, 0}, {"kcuf1", TermKey::Right, 0},
-      {"khome", TermKey::Home, 0}, {"kend", TermKey::End, 0}, {"kich1", TermKey::Ins, 0},
-      {"kdch1", TermKey::Del, 0}, {"kpp", TermKey::PgUp, 0}, {"knp", TermKey::PgDn, 0},
-      {"kcbt", TermKey::Tab, kModShift}, {"kent", TermKey::Enter, 0},
+      {"kf1", TermKey::F1, 0},     {"kf2", TermKey::F2, 0},      {"kf3", TermKey::F3, 0},
+      {"kf4", TermKey::F4, 0},     {"kf5", TermKey::F5, 0},      {"kf6", TermKey::F6, 0},
+      {"kf7", TermKey::F7, 0},     {"kf8", TermKey::F8, 0},      {"kf9", TermKey::F9, 0},
+      {"kf10", TermKey::F10, 0},   {"kcuu1", TermKey::Up, 0},    {"kcud1", TermKey::Down, 0},
+      {"kcub1", TermKey::Left, 0}, {"kcuf1", TermKey::Right, 0}, {"khome", TermKey::Home, 0},
+      {"kend", TermKey::End, 0},   {"kich1", TermKey::Ins, 0},   {"kdch1", TermKey::Del, 0},
+      {"kpp", TermKey::PgUp, 0},   {"knp", TermKey::PgDn, 0},    {"kcbt", TermKey::Tab, kModShift},
+      {"kent", TermKey::Enter, 0},
   };
   std::vector<KeySequence> own;
   for (const auto& n : kNamed) {

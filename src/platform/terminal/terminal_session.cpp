@@ -152,11 +152,8 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     case TerminalKind::kUnknown:
       Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
       return 1;
-    case TerminalKind::kCannotDraw:
-      Fail(program_name, kCannotDraw);
-      return 1;
-    case TerminalKind::kScreen:
-      break;
+    case TerminalKind::kCannotDraw: Fail(program_name, kCannotDraw); return 1;
+    case TerminalKind::kScreen: break;
   }
   SCREEN* screen = NewScreen();
   if (screen == nullptr) {

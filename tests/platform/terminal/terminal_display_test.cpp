@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "platform/terminal/cell_style.h"
-#include "platform/host/video_buffer.h"
 #include "platform/base/cp437.h"
+#include "platform/host/video_buffer.h"
+#include "platform/terminal/cell_style.h"
 #include "platform/terminal/pty_screen.h"
 #include "platform/terminal/vt_screen.h"
 
@@ -130,9 +130,9 @@ Frame HiddenCursor(const VideoBuffer& v) {
                c.reverse == style.reverse && c.blink == style.blink;
       }
       if (!same) {
-        return ::testing::AssertionFailure() << "cell (" << col << ", " << row << "): shows '" << c.glyph << "' "
-                                             << c.fg << "/" << c.bg << ", wanted '" << glyph << "' " << style.fg
-                                             << "/" << style.bg;
+        return ::testing::AssertionFailure()
+               << "cell (" << col << ", " << row << "): shows '" << c.glyph << "' " << c.fg << "/" << c.bg
+               << ", wanted '" << glyph << "' " << style.fg << "/" << style.bg;
       }
     }
   }
@@ -187,7 +187,8 @@ TEST(TerminalDisplay, ReplayedOutputShowsEveryFrame) {
     VideoBuffer v = FramedViewer(line);
     if (pick(0, 2) == 0) {
       const int left = pick(1, 50), top = pick(2, 14);
-      for (int row = top; row < top + 8; ++row) PutText(v, left, row, " Men\x81punkt " + std::to_string(row) + "       ", 0x70);
+      for (int row = top; row < top + 8; ++row)
+        PutText(v, left, row, " Men\x81punkt " + std::to_string(row) + "       ", 0x70);
     }
     for (int i = pick(0, 6); i > 0; --i) {
       const int col = pick(0, 4) == 0 ? 80 : pick(1, 80), row = pick(0, 4) == 0 ? 25 : pick(1, 25);
@@ -270,7 +271,8 @@ TEST(TerminalDisplay, LargerTerminalCentresTheScreen) {
         if (row > top && row <= top + 25 && col > left && col <= left + 80) continue;
         if (row == 31 && col == 100) continue;  // the last cell may stay as it was
         const VtScreen::Cell& c = vt.At(row, col);
-        if (c.glyph != " " || c.bg != 16) return ::testing::AssertionFailure() << "border (" << col << ", " << row << ")";
+        if (c.glyph != " " || c.bg != 16)
+          return ::testing::AssertionFailure() << "border (" << col << ", " << row << ")";
       }
     }
     return ::testing::AssertionSuccess();
