@@ -9,7 +9,7 @@ need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 packages=(cmake g++ ninja-build libncurses-dev)
 # ncurses-term: the terminal types of the terminal matrix test; xterm to
 # x11-utils: the xterm pixel test under Xvfb.
-[ "${1:-}" = run ] || packages+=(libgtest-dev tmux dpkg-dev lintian ncurses-term util-linux xterm xvfb xdotool
+[ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev lintian ncurses-term util-linux xterm xvfb xdotool
   imagemagick x11-utils)
 for pkg in "${packages[@]}"; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0

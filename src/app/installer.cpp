@@ -4,7 +4,7 @@ namespace kdv {
 
 Installer::Installer(Pc& pc)
     : pc(pc),
-      printer(pc.dos.GetEnv(kPrinterTargetVariable)),
+      printer(pc.dos.GetEnv(kPrinterTargetVariable), pc.notes),
       screen(pc),
       keys(pc.console),
       windows(pc, screen),
@@ -25,6 +25,9 @@ Installer::Installer(Pc& pc)
                 {[this] { installation.RunInstallation(); },
                  [this](std::string_view name) { viewer.ViewDocument(name); },
                  [this](std::string_view name) { document_printer.PrintDocument(name); }}) {
+  // Ctrl-Break ends every wait of the printer port at once, also the one for
+  // the job's command while the break ends the program.
+  printer.SetBreakTest([&pc] { return pc.console.BreakPressed(); });
   // The fatal reports of the image stack draw the error box.
   windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });
 }

@@ -28,7 +28,7 @@ namespace kdv {
 
 class Installer {
  public:
-  // The printer channel is bound to LPT1 here; it is opened when first written.
+  // The printer channel is bound to LPT1 here; each print job opens it anew.
   explicit Installer(Pc& pc);
   Installer(const Installer&) = delete;
   Installer& operator=(const Installer&) = delete;

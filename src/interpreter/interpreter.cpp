@@ -263,7 +263,7 @@ class CommandInterpreter::CopySink {
   }
   // 0, or the error already reported. An empty file is not made.
   int Finish(bool keep) {
-    if (IsPrinter(device_)) shell_.Printer().Close();
+    if (IsPrinter(device_)) shell_.Printer().EndJob();
     if (device_ != DosDevice::kNone || !keep) return 0;
     if (const int rc = file_.Commit(); rc != kDosOk) return shell_.FailFor(rc);
     return 0;
@@ -277,7 +277,7 @@ class CommandInterpreter::CopySink {
 };
 
 PrinterPort& CommandInterpreter::Printer() {
-  if (!printer_) printer_ = std::make_unique<PrinterPort>(dos_.GetEnv(kPrinterTargetVariable));
+  if (!printer_) printer_ = std::make_unique<PrinterPort>(dos_.GetEnv(kPrinterTargetVariable), printer_notes_);
   return *printer_;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interpreter/messages.h"
+#include "platform/base/exit_notes.h"
 #include "platform/msdos/dos.h"
 
 namespace kdv {
@@ -31,6 +32,9 @@ class CommandInterpreter {
   // Runs one command line; the result is 0 on success, 1 on any failure.
   int Run(std::string_view line);
   bool ExitRequested() const { return exit_requested_; }
+  // Why the printer failed, in the host's terms (the DOS message says only
+  // that it did): lines for standard error when the interpreter ends.
+  const ExitNotes& PrinterNotes() const { return printer_notes_; }
   // "C:\WQZ7>"
   std::string Prompt() const { return dos_.CurrentDirectory(0) + ">"; }
 
@@ -81,6 +85,7 @@ class CommandInterpreter {
   Output out_;
   Input in_;
   ClearScreen clear_;
+  ExitNotes printer_notes_;  // outlives the port, which notes into it
   std::unique_ptr<PrinterPort> printer_;
   bool exit_requested_ = false;
 };

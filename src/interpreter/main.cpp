@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     result = interpreter.Run(command);
   }
   output.Flush();
+  for (const std::string& note : interpreter.PrinterNotes().Lines()) WriteAll(2, note + "\n");
   if (!state_file.empty()) dos.SaveState(state_file);
   return result;
 }

@@ -30,13 +30,21 @@ void DocumentPrinter::WriteStatus() {
   screen_.WriteAt(30, 13, "Unterbrechen mit [Esc]"_cp);
 }
 
+int DocumentPrinter::WritePrinter(std::string_view bytes) {
+  const int result = printer_.Write(bytes);
+  // A Ctrl-Break cuts a stalled write short: it ends the program, and the
+  // write's failure is not what the user gets to see.
+  pc_.console.CheckBreak();
+  return result;
+}
+
 bool DocumentPrinter::PrinterReady() {
   Runtime& runtime = pc_.runtime;
   for (;;) {
     // The printer's answer is taken here, not by the automatic check.
     const bool was_checking = runtime.IoCheck();
     runtime.SuspendIoCheck();
-    runtime.SetIoResult(printer_.Write(" "), "PrinterReady");
+    runtime.SetIoResult(WritePrinter(" "), "PrinterReady");
     if (was_checking) runtime.ResumeIoCheck();
     if (runtime.TakeIoResult() == 0) return true;
     if (!boxes_.AskYesNo(6, 19, "", "Drucker nicht betriebsbereit! Bitte einschalten. Fertig"_cp)) return false;
@@ -70,7 +78,16 @@ void DocumentPrinter::PrintDocument(std::string_view name_arg) {
   screen_.WriteAt(25, 11, "Bitte den Drucker einschalten!"_cp);
   screen_.WriteAt(30, 12, "Abbrechen mit [Esc]"_cp);
   screen_.WriteAt(25, 13, "Weiter mit irgendeiner Taste..."_cp);
-  if (ReadRawKey() != RawEsc && PrinterReady()) PrintPages(name);
+  if (ReadRawKey() != RawEsc && PrinterReady()) {
+    // From the readiness test's blank on, this is one print job: it is
+    // handed over when printing ends, however it ends.
+    struct EndJob {
+      PrinterPort& printer;
+      ~EndJob() { printer.EndJob(); }
+    } end_job{printer_};
+    PrintPages(name);
+  }
+  con.CheckBreak();  // pressed while the job was handed over
   con.ClrScr();
 }
 
@@ -97,7 +114,7 @@ void DocumentPrinter::PrintPages(const std::string& name) {
         i = lines_per_page_;
       }
       line += "\r\n";
-      runtime.SetIoResult(printer_.Write(line), kWhere);
+      runtime.SetIoResult(WritePrinter(line), kWhere);
       con.Delay(PrintLineDelay);
       // An Esc takes effect after the line in progress; other keys are
       // read and ignored.

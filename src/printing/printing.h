@@ -29,7 +29,7 @@ inline constexpr std::uint8_t RawEsc = 27;
 class DocumentPrinter {
  public:
   // The printer port is the channel bound to LPT1 at start-up; it belongs to
-  // whoever builds the system and stays open for the run.
+  // whoever builds the system. Every printed document is one job on it.
   DocumentPrinter(Pc& pc, Screen& screen, Boxes& boxes, DosServices& services, PrinterPort& printer)
       : pc_(pc), screen_(screen), boxes_(boxes), services_(services), printer_(printer) {}
 
@@ -40,6 +40,7 @@ class DocumentPrinter {
 
  private:
   std::uint8_t ReadRawKey();
+  int WritePrinter(std::string_view bytes);
   void Tone();
   void WriteStatus();
   void PrintPages(const std::string& name);

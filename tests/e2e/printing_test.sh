@@ -110,7 +110,8 @@ kdv_expect_eq "exit code without a printer" 0 "$(kdv_wait_exit)"
 
 # A printer command that stops reading after 5 bytes: the next line cannot be
 # written, and the program ends with the write-fault error, reported on the
-# normal screen after the terminal was restored.
+# normal screen after the terminal was restored, with a second line that
+# names the printer and the host's reason.
 flows_drives
 flows_start KORMELDAVINTE_LPT1="|head -c 5 >/dev/null"
 kdv_keys r
@@ -124,9 +125,10 @@ kdv_expect_eq "exit code after the printer gave up" 160 "$(kdv_wait_exit 20)"
 kdv_wait_for "Laufzeitfehler 160"
 # Only the report and then the shell's prompt: nothing of the program's screen.
 report=$(flows_screen | grep -v '^$')
-kdv_expect_eq "the shell's prompt after the report" '$' "$(sed -n 2p <<<"$report")"
-kdv_expect_eq "lines on the screen after the error stop" 2 "$(wc -l <<<"$report")"
-grep -q "^Laufzeitfehler 160 (Schreibfehler am Gerät)" <<<"$report" || kdv_fail "unexpected report: $report"
+kdv_expect_eq "the shell's prompt after the report" '$' "$(sed -n 3p <<<"$report")"
+kdv_expect_eq "lines on the screen after the error stop" 3 "$(wc -l <<<"$report")"
+kdv_expect_eq "the report" "Laufzeitfehler 160 (Schreibfehler am Gerät) bei PrintDocument" "$(sed -n 1p <<<"$report")"
+kdv_expect_eq "the printer's reason" "KORMELDAVINTE_LPT1=|head -c 5 >/dev/null: Broken pipe" "$(sed -n 2p <<<"$report")"
 kdv_expect_eq "alternate screen after the error stop" 0 "$(kdv_tmux display -p '#{alternate_on}')"
 kdv_expect_eq "cursor shown after the error stop" 1 "$(kdv_tmux display -p '#{cursor_flag}')"
 flows_expect_restored "after the error stop"

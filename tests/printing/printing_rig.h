@@ -38,8 +38,15 @@ class UserKeys : public KeySource {
     script_.push_back({ch, scan, true, {}, at_ms});
   }
   std::size_t pending() const { return script_.size(); }
+  // Ctrl-Break pressed once `pressed` answers true, whatever the program does.
+  void BreakWhen(std::function<bool()> pressed) { break_when_ = std::move(pressed); }
 
+  bool BreakPending() override { return break_when_ && break_when_(); }
   PcKey WaitKey() override {
+    if (BreakPending()) {
+      break_when_ = {};
+      return PcKey{0, 0, true};
+    }
     if (script_.empty()) throw KeyScriptExhausted();
     Entry e = script_.front();
     script_.pop_front();
@@ -50,7 +57,7 @@ class UserKeys : public KeySource {
     return key;
   }
   bool KeyAvailable() override {
-    return !script_.empty() && script_.front().typed && script_.front().at_ms <= clock_.NowMs();
+    return BreakPending() || (!script_.empty() && script_.front().typed && script_.front().at_ms <= clock_.NowMs());
   }
 
  private:
@@ -63,6 +70,7 @@ class UserKeys : public KeySource {
   };
   VirtualClock& clock_;
   std::deque<Entry> script_;
+  std::function<bool()> break_when_;
 };
 
 struct PrintingRig {
@@ -73,10 +81,11 @@ struct PrintingRig {
         windows(pc, screen),
         boxes(screen, keys_in, windows),
         services(pc, last_error),
-        port(printer_target == "*" ? start / "LPT1.OUT" : printer_target),
+        port(printer_target == "*" ? start / "LPT1.OUT" : printer_target, pc.notes),
         printer(pc, screen, boxes, services, port),
         control(pc, services, last_error) {
     windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });
+    port.SetBreakTest([this] { return pc.console.BreakPressed(); });  // as the installer does
     pc.console.Start();
     screen.InitColours();
     windows.InitWindows();

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "printing_rig.h"
+#include "support/process_group.h"
 
 namespace kdv {
 namespace {
@@ -250,7 +256,7 @@ TEST(PrinterReady, NotReadyPrinterAsksAtColumn6Row19UntilReadyOrNo) {
   {
     Session s("");
     const std::string target = s.rig.start / "AUS/LPT1.OUT";
-    PrinterPort off(target);
+    PrinterPort off(target, s.rig.pc.notes);
     DocumentPrinter printer(s.rig.pc, s.rig.screen, s.rig.boxes, s.rig.services, off);
     s.Start(false);
     std::vector<std::string> corners;
@@ -366,6 +372,133 @@ TEST(PrintDocument, OtherKeysWhilePrintingAreReadAndIgnored) {
   EXPECT_EQ(s.rig.speaker.CountTones(880), 1);
 }
 
+// Every printed document reaches a spooler as a job of its own when it ends,
+// and each job lands in the print file its name names at that moment: the
+// job in progress is handed over before the next document is even asked for.
+TEST(PrintDocument, EachDocumentIsOneJobHandedOverWhenItEnds) {
+  test::TempDir jobs;
+  const std::string spooler = "|n=$(ls '" + jobs.path() + "' | grep -c '^job'); cat > '" + jobs / "tmp" + "'; mv '" +
+                              jobs / "tmp" + "' '" + jobs.path() + "/job'$((n + 1))";
+  struct Case {
+    std::string target;
+    std::function<std::string(Session&, int)> job;  // what job n holds
+    std::function<void(Session&)> between;          // what the user does between the jobs
+  };
+  const Case cases[] = {
+      {spooler, [&](Session&, int n) { return test::ReadFile(jobs / ("job" + std::to_string(n))); }, {}},
+      {"*",
+       [](Session& s, int) { return s.rig.Printed(); },
+       [](Session& s) {
+         // The user takes the first job's file away to read it.
+         std::filesystem::rename(s.rig.start / "LPT1.OUT", s.rig.start / "JOB1.TXT");
+       }},
+  };
+  for (const Case& c : cases) {
+    Session s(c.target);
+    s.rig.start.Write("QZ7.DOC", Document(3));
+    s.rig.start.Write("LIZENZ.TXT", "Lizenz\r\n");
+    std::string first_job_at_second_question;
+    s.rig.keys.Answer('n');
+    s.rig.keys.Answer(' ');
+    s.rig.keys.Answer('n', [&] {
+      first_job_at_second_question = c.job(s, 1);
+      if (c.between) c.between(s);
+    });
+    s.rig.keys.Answer(' ');
+    s.rig.printer.PrintDocument("QZ7.DOC");
+    s.rig.printer.PrintDocument("LIZENZ.TXT");
+    EXPECT_EQ(first_job_at_second_question, Printout(3)) << c.target;
+    EXPECT_FALSE(s.rig.port.IsOpen()) << c.target;
+    EXPECT_EQ(c.job(s, 2), " Lizenz\r\n") << c.target;
+    EXPECT_EQ(s.rig.pc.notes.Lines().size(), 0u) << c.target;
+  }
+  EXPECT_FALSE(test::Exists(jobs / "job3"));
+}
+
+TEST(PrintDocument, JobIsHandedOverWhenTheUserStops) {
+  test::TempDir out;
+  Session s("|cat > '" + out / "tmp" + "' && mv '" + out / "tmp" + "' '" + out / "job" + "'");
+  s.Start(false);
+  s.rig.keys.TypeAt(Session::AfterLine(2), 27);
+  s.rig.keys.Answer('n');
+  s.Print(Document(10));
+  EXPECT_EQ(test::ReadFile(out / "job"), Printout(2));
+  EXPECT_FALSE(s.rig.port.IsOpen());
+}
+
+TEST(PrinterReady, CommandThatCannotStartIsAPrinterThatIsOff) {
+  Session s("|kdv-no-such-command -o raw");
+  s.Start(false);
+  std::vector<std::string> question_rows;
+  const auto note_row = [&] { question_rows.push_back(s.rig.Row(20)); };
+  s.rig.keys.Answer('j', note_row);
+  s.rig.keys.Answer('n', note_row);
+  s.Print(Document(3));  // no run-time error stop
+  ASSERT_EQ(question_rows.size(), 2u);
+  for (const std::string& row : question_rows)
+    EXPECT_NE(row.find("Drucker nicht betriebsbereit! Bitte einschalten. Fertig (J/N)?"), std::string::npos) << row;
+  EXPECT_TRUE(s.ScreenCleared());
+  ASSERT_EQ(s.rig.pc.notes.Lines().size(), 1u) << "asked twice, told once";
+  EXPECT_EQ(s.rig.pc.notes.Lines()[0],
+            "KORMELDAVINTE_LPT1=|kdv-no-such-command -o raw: keine Daten angenommen; der Befehl endete mit "
+            "Exit-Status 127 (sh: 1: kdv-no-such-command: not found)");
+}
+
+TEST(PrintDocument, CtrlBreakDuringAStalledWriteEndsTheProgramAtOnce) {
+  // A spooler that never reads: its pipe fills within the first lines (the
+  // virtual clock makes their half seconds free), then the write waits.
+  test::TempDir spool;
+  Session s("|echo $$ > '" + spool / "pgid" + "'; exec sleep 300");
+  s.Start(false);
+  const auto start = std::chrono::steady_clock::now();
+  s.rig.keys.BreakWhen([&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); });
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += std::string(250, 'e') + "\r\n";
+  try {
+    s.Print(content);
+    FAIL() << "printing went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 255) << e.report;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "not the 30 s of a stall";
+  EXPECT_LT(CountLines(s.rig.Printed()), 1000);
+  EXPECT_FALSE(s.rig.port.IsOpen());
+  const int pgid = std::atoi(test::ReadFile(spool / "pgid").c_str());
+  ASSERT_GT(pgid, 0);
+  const bool left_running = test::ProcessGroupRuns(pgid);
+  if (left_running) kill(-pgid, SIGKILL);
+  EXPECT_FALSE(left_running) << "the spooler was left running";
+  EXPECT_EQ(s.rig.pc.notes.Lines(),
+            std::vector<std::string>{"KORMELDAVINTE_LPT1=|echo $$ > '" + spool / "pgid" +
+                                     "'; exec sleep 300: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt"});
+}
+
+TEST(PrintDocument, CtrlBreakWhilePrintingStopsTheCommandWithoutWaitingForIt) {
+  // A spooler that would keep the job's end waiting for its 5 s.
+  test::TempDir spool;
+  Session s("|echo $$ > '" + spool / "pgid" + "'; cat >/dev/null; exec sleep 300");
+  s.Start(false);
+  s.rig.keys.BreakWhen([&] { return s.rig.clock.NowMs() >= Session::AfterLine(2); });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    s.Print(Document(10));
+    FAIL() << "printing went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 255) << e.report;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(s.rig.port.IsOpen());
+  const int pgid = std::atoi(test::ReadFile(spool / "pgid").c_str());
+  ASSERT_GT(pgid, 0);
+  const bool left_running = test::ProcessGroupRuns(pgid);
+  if (left_running) kill(-pgid, SIGKILL);
+  EXPECT_FALSE(left_running) << "the spooler was left running";
+  ASSERT_EQ(s.rig.pc.notes.Lines().size(), 1u);
+  EXPECT_NE(s.rig.pc.notes.Lines()[0].find(": der Befehl wurde beim Programmabbruch mit Strg+C gestoppt"),
+            std::string::npos)
+      << s.rig.pc.notes.Lines()[0];
+}
+
 TEST(PrintDocument, PrinterFailingAfterTheReadinessTestIsARunTimeErrorStop) {
   Session s("|head -c 300 >/dev/null");
   s.Start(false);
@@ -377,8 +510,12 @@ TEST(PrintDocument, PrinterFailingAfterTheReadinessTestIsARunTimeErrorStop) {
     FAIL() << "printing went on after the printer failed";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.code, kPrinterWriteFault);
-    EXPECT_NE(e.report.find("160"), std::string::npos);
+    EXPECT_EQ(e.report, "Laufzeitfehler 160 (Schreibfehler am Gerät) bei PrintDocument");
   }
+  // The second line names the printer and why it failed.
+  EXPECT_EQ(s.rig.pc.notes.Lines(),
+            std::vector<std::string>{"KORMELDAVINTE_LPT1=|head -c 300 >/dev/null: Broken pipe"});
+  EXPECT_FALSE(s.rig.port.IsOpen());
   EXPECT_LT(s.rig.clock.NowMs(), kSwitchOnTone + 5000u * 500u);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The one child process that may run at a time (the command interpreter),
-// known to the signal handlers so that no child outlives the program.
+// The one child process that may run at a time (the command interpreter, or
+// the printer command during a print job), known to the signal handlers so
+// that no child outlives the program.
 // A process-wide value by necessity: a signal handler can reach nothing else.
 #include <atomic>
 

@@ -35,6 +35,7 @@ class ScriptedKeys : public KeySource {
  public:
   PcKey WaitKey() override;
   bool KeyAvailable() override { return !script_.empty(); }
+  bool BreakPending() override { return !script_.empty() && script_.front().ctrl_break; }
 
   void Push(PcKey key) { script_.push_back(key); }
   // Each byte as a typed character (code page 437).

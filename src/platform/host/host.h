@@ -40,6 +40,9 @@ class KeySource {
   virtual PcKey WaitKey() = 0;
   // True when a key is waiting (does not wait).
   virtual bool KeyAvailable() = 0;
+  // True when a Ctrl-Break waits to be read (does not wait, takes no key):
+  // lets a long wait outside key reading end at once.
+  virtual bool BreakPending() { return false; }
 };
 
 class Speaker {

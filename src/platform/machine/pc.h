@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/base/exit_notes.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
 #include "platform/msdos/dos.h"
@@ -44,6 +45,7 @@ class Pc {
   KeySource& keys;
   Speaker& speaker;
   Clock& clock;
+  ExitNotes notes;  // written to standard error when the run ends
   VideoBuffer video;
   Bios bios;
   Console console;

@@ -164,6 +164,7 @@ std::uint8_t Console::ReadKey() {
 }
 
 void Console::CtrlBreak() {
+  break_taken_ = true;
   while (keys_.KeyAvailable()) keys_.WaitKey();
   pending_scan_ = false;
   Write("^C\r\n");

@@ -59,6 +59,13 @@ class Console {
   // Keys, raw: the character, or 0 and then the scan code on the next read.
   bool KeyPressed();
   std::uint8_t ReadKey();
+  // True once Ctrl-Break was pressed: it waits to be read (no key is taken),
+  // or it is ending the program. CheckBreak acts on a waiting one as a key
+  // read would: the program ends.
+  bool BreakPressed() { return break_taken_ || keys_.BreakPending(); }
+  void CheckBreak() {
+    if (keys_.BreakPending()) CtrlBreak();
+  }
 
   // Speaker and delay.
   void Sound(unsigned hz);
@@ -88,6 +95,7 @@ class Console {
   std::uint8_t attr_ = 0x07;
   std::uint8_t normal_attr_ = 0x07;
   bool pending_scan_ = false;
+  bool break_taken_ = false;  // a Ctrl-Break is ending the program
   std::uint8_t scan_ = 0;
 };
 

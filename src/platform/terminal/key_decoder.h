@@ -94,6 +94,12 @@ class KeyDecoder {
   bool HasKey() const { return !out_.empty(); }
   std::size_t Queued() const { return out_.size(); }
   PcKey PopKey();
+  // True when a Ctrl-C waits among the decoded keys.
+  bool HasBreak() const {
+    for (const PcKey& key : out_)
+      if (key.ctrl_break) return true;
+    return false;
+  }
   // True while an Esc (or the start of a sequence) waits for what follows.
   bool Pending() const { return state_ != State::kIdle; }
   // Milliseconds until the pending input is decided (0 when nothing waits).

@@ -167,6 +167,13 @@ PcKey TerminalKeys::WaitKey() {
   }
 }
 
+bool TerminalKeys::BreakPending() {
+  if (signals_.BreakPending()) return true;
+  // A Ctrl-C typed at the terminal waits in the input, perhaps behind other keys.
+  Pump();
+  return decoder_.HasBreak();
+}
+
 bool TerminalKeys::KeyAvailable() {
   if (service_) service_();
   if (signals_.BreakPending()) return true;

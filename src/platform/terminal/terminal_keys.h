@@ -34,6 +34,7 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   // A pending Esc (or the start of a sequence) is decided first, waiting at
   // most the Esc delay: the answer is never "no key" for an Esc already typed.
   bool KeyAvailable() override;
+  bool BreakPending() override;
 
   // While held() is true, keys are read and dropped (the program is hidden);
   // Ctrl-Break still comes through.

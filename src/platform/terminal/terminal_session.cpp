@@ -234,6 +234,9 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   display.Release();
   guard.Leave();
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (pc) {
+    for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  }
   return code;
 }
 

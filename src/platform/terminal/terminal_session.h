@@ -19,8 +19,9 @@ ColourDepth ChooseDepth(int colours);
 // Runs program on a PC shown in the terminal on standard input and output and
 // returns the exit code: 0 when the program returns, the code of a ProgramExit
 // it throws (its report, if any, goes to standard error after the terminal is
-// restored), 1 when there is no usable terminal (one line on standard error,
-// starting with program_name). base supplies everything but the adapter.
+// restored, followed by the PC's exit notes, however the program ended), 1
+// when there is no usable terminal (one line on standard error, starting with
+// program_name). base supplies everything but the adapter.
 int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base = {},
                   std::string_view program_name = "kormeldavinte-install");
 

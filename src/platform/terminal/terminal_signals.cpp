@@ -63,19 +63,24 @@ void LeaveScreen() {
   if (g_state.have_original) tcsetattr(g_state.tty_fd, TCSANOW, &g_state.original);
 }
 
+// The child and, when it leads a process group of its own, everything it started.
+void SignalChild(int pid, int sig) {
+  if (kill(-pid, sig) != 0) kill(pid, sig);
+}
+
 // SIGTERM, then SIGKILL when the child does not end within half a second.
 void EndChild(bool gently) {
   const int pid = g_running_child_pid.load();
   if (pid <= 0) return;
   if (gently) {
-    kill(pid, SIGTERM);
+    SignalChild(pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
       const pid_t r = waitpid(pid, nullptr, WNOHANG);
       if (r == pid || (r < 0 && errno == ECHILD)) return;
       poll(nullptr, 0, 10);
     }
   }
-  kill(pid, SIGKILL);
+  SignalChild(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
 

@@ -284,6 +284,29 @@ TEST(TerminalKeys, InterruptSignalIsCtrlBreakAndEndsDelays) {
   EXPECT_FALSE(keys.KeyAvailable());
 }
 
+TEST(TerminalKeys, CtrlCTypedBehindOtherKeysIsAPendingBreak) {
+  // Seen while the program is busy elsewhere (a printer that waits), without
+  // taking the keys in front of it.
+  PtyScreen pty("xterm-256color", 25, 80);
+  TerminalSignals signals(pty.slave_fd());
+  SteadyClock clock(signals, nullptr);
+  TerminalKeys keys(signals, clock, pty.slave_fd(), nullptr);
+  pty.Type("a");
+  for (int i = 0; i < 200 && !keys.KeyAvailable(); ++i) clock.SleepMs(5);
+  EXPECT_FALSE(keys.BreakPending()) << "a key is no break";
+  pty.Type("b\x03");
+  bool pending = false;
+  for (int i = 0; i < 200 && !pending; ++i) {
+    pending = keys.BreakPending();
+    if (!pending) clock.SleepMs(5);
+  }
+  EXPECT_TRUE(pending);
+  EXPECT_EQ(keys.WaitKey().ch, 'a');
+  EXPECT_EQ(keys.WaitKey().ch, 'b');
+  EXPECT_TRUE(keys.WaitKey().ctrl_break);
+  EXPECT_FALSE(keys.BreakPending());
+}
+
 TEST(TerminalKeys, ResizeSignalWakesTheWaitAndRunsTheService) {
   PtyScreen pty("xterm-256color", 25, 80);
   TerminalSignals signals(pty.slave_fd());
