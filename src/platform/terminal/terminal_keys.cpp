@@ -169,9 +169,10 @@ PcKey TerminalKeys::WaitKey() {
 
 bool TerminalKeys::BreakPending() {
   if (signals_.BreakPending()) return true;
-  // A Ctrl-C typed at the terminal waits in the input, perhaps behind other keys.
-  Pump();
-  return decoder_.HasBreak();
+  // A Ctrl-C typed at the terminal waits in the input, perhaps behind other
+  // keys (as far ahead as the keyboard buffer reads).
+  Gather();
+  return decoder_.HasBreak() || raw_.find('\x03', raw_pos_) != std::string::npos;
 }
 
 bool TerminalKeys::KeyAvailable() {
