@@ -20,7 +20,8 @@ constexpr std::string_view kUsage =
     "  -V, --version  die Versionsnummer\n"
     "\n"
     "Umgebung: KORMELDAVINTE_DRIVE_<X>, KORMELDAVINTE_DRIVE_<X>_SIZE,\n"
-    "KORMELDAVINTE_LPT1, KORMELDAVINTE_ADAPTER=mono, NO_COLOR, COMSPEC.\n"
+    "KORMELDAVINTE_LPT1, KORMELDAVINTE_ADAPTER=mono, NO_COLOR, COMSPEC,\n"
+    "KORMELDAVINTE_SPEAKER=auto|bell|audio|wav:DATEI|off.\n"
     "Mehr in \"man kormeldavinte-install\".\n";
 
 }  // namespace

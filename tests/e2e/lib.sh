@@ -3,7 +3,8 @@
 #   kdv_init NAME                 private tmux socket and temp dir, cleaned up on exit
 #   kdv_run [VAR=value ...] PROG [ARGS...]
 #                                 starts PROG in a fresh 80 x 25 pane (TERM from
-#                                 KDV_TERM, default tmux-256color; LANG C.UTF-8);
+#                                 KDV_TERM, default tmux-256color; LANG C.UTF-8;
+#                                 KORMELDAVINTE_SPEAKER=bell unless given);
 #                                 when PROG ends its exit code and `stty -a` are
 #                                 recorded and an interactive shell takes the pane
 #   kdv_pid                       process id of the running PROG
@@ -50,7 +51,9 @@ kdv_run() {
     echo '#!/bin/sh'
     echo 'ulimit -c 0'
     printf 'cd %q\n' "$PWD"
-    printf 'sh -c '\''echo $$ > "$0"; exec "$@"'\'' %q env TERM=%q LANG=C.UTF-8' "$KDV_TMP/pid" "${KDV_TERM:-tmux-256color}"
+    # The bell unless the test chooses: no tones from the tests on a desktop.
+    printf 'sh -c '\''echo $$ > "$0"; exec "$@"'\'' %q env TERM=%q LANG=C.UTF-8 KORMELDAVINTE_SPEAKER=bell' \
+      "$KDV_TMP/pid" "${KDV_TERM:-tmux-256color}"
     for a in "${env_args[@]+"${env_args[@]}"}" "$@"; do printf ' %q' "$a"; done
     echo
     echo 'code=$?'

@@ -23,12 +23,14 @@ void ScriptedKeys::Type(std::string_view cp437) {
 }
 
 void RecordingSpeaker::ToneOn(unsigned hz, std::uint64_t now_ms) {
-  if (on_) ToneOff(now_ms);
+  if (also_ != nullptr) also_->ToneOn(hz, now_ms);
+  if (on_) tones_.back().duration_ms = now_ms - tones_.back().start_ms;
   tones_.push_back({hz, now_ms, 0});
   on_ = true;
 }
 
 void RecordingSpeaker::ToneOff(std::uint64_t now_ms) {
+  if (also_ != nullptr) also_->ToneOff(now_ms);
   if (!on_) return;
   tones_.back().duration_ms = now_ms - tones_.back().start_ms;
   on_ = false;

@@ -73,9 +73,13 @@ class RecordingSpeaker : public Speaker {
   const std::vector<ToneRecord>& tones() const { return tones_; }
   int CountTones(unsigned hz) const;
   void Clear() { tones_.clear(); }
+  // Every call is passed on to speaker too (null: to none), for tests that
+  // listen to the sound itself.
+  void Forward(Speaker* speaker) { also_ = speaker; }
 
  private:
   std::vector<ToneRecord> tones_;
+  Speaker* also_ = nullptr;
   bool on_ = false;
 };
 

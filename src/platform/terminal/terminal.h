@@ -8,3 +8,4 @@
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminal_speaker.h"

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/bell_speaker.h"
 #include "platform/terminal/steady_clock.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminal_speaker.h"
 #include "platform/terminal/terminfo.h"
 
 namespace kdv {
@@ -141,6 +141,19 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     Fail(program_name, kCannotDraw);
     return 1;
   }
+  const std::optional<SpeakerChoice> speaker_choice = ParseSpeakerChoice(std::getenv("KORMELDAVINTE_SPEAKER"));
+  if (!speaker_choice) {
+    Fail(program_name, std::string("KORMELDAVINTE_SPEAKER=\"") + std::getenv("KORMELDAVINTE_SPEAKER") +
+                           "\" ist unbekannt (auto, bell, audio, wav:DATEI oder off).");
+    return 1;
+  }
+  if (speaker_choice->kind == SpeakerKind::kWav) {
+    const std::string why = WavSpeaker::CanWrite(speaker_choice->wav_path);
+    if (!why.empty()) {
+      Fail(program_name, "KORMELDAVINTE_SPEAKER: " + why);
+      return 1;
+    }
+  }
   // Only the character set comes from the environment: number formatting
   // and the like must not change with the user's language.
   std::setlocale(LC_CTYPE, "");
@@ -202,7 +215,10 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}) + TerminalKeys::kKeyboardProtocolOn);
     signals.SetLeaveSequence(leave());
   }
-  BellSpeaker speaker;
+  TerminalSpeaker speaker(
+      *speaker_choice,
+      RemoteSession(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"), std::getenv("PULSE_SERVER")),
+      std::string(program_name));
   PcConfig config = base;
   config.monochrome = mono;
   int code = 0;
@@ -237,6 +253,8 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   if (pc) {
     for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
   }
+  const std::string speaker_note = speaker.Finish();
+  if (!speaker_note.empty()) Fail(program_name, speaker_note);
   return code;
 }
 
