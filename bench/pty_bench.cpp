@@ -23,17 +23,21 @@
 //
 // A program:
 //   --name NAME  [--cwd DIR] [--env NAME=VALUE]... [--keys KEYS]
-//   [--quit KEYS] [--prep SHELL] [--verify SHELL] [--exec]
+//   [--quit KEYS] [--prep SHELL] [--verify SHELL] [--exec] [--first-screen-as LABEL]
 //   [--unavailable REASON]  -- ARGV...
 // --prep runs before and --verify after every run (a failing --verify fails
 // the program); --unavailable measures only the other program and gives
-// REASON in place of this one's figures.
+// REASON in place of this one's figures; --first-screen-as LABEL counts the
+// bytes of the first screen as the step LABEL (to compare a later redraw of
+// a program with its own first screen).
 //
 // KEYS is a blank-separated list: key names (Up Down Left Right Home End
 // PgUp PgDn Ins Del Esc Enter Tab Space Backspace F1-F12), NAME*N for N
 // presses, and any other word as one key per character. A word written
 // [LABEL]KEY marks that key as a measured step named LABEL; steps of the two
-// programs are paired by label. Cursor and Home/End keys are sent the way
+// programs are paired by label. [LABEL]KEY*N is a burst: the N presses are
+// written at once and measured as one step, with the program's CPU time and
+// the time until its last output besides the bytes. Cursor and Home/End keys are sent the way
 // xterm sends them: in application mode (SS3) after the program switched it
 // on with ESC [ ? 1 h, otherwise as CSI.
 //
@@ -82,6 +86,7 @@ struct Key {
   std::string name;   // as written, for messages
   std::string csi;    // bytes in normal cursor mode
   std::string ss3;    // bytes in application cursor mode
+  int burst = 1;      // presses sent at once as one measured step
 };
 
 struct Program {
@@ -94,6 +99,7 @@ struct Program {
   std::string verify;
   bool exec = false;
   std::string unavailable;  // not run: the reason
+  std::string first_screen_as;
   std::vector<std::string> argv;
 };
 
@@ -118,6 +124,8 @@ struct RunResult {
   double wall_ms = 0;
   double cpu_ms = 0;
   std::map<std::string, double> step_bytes;
+  std::map<std::string, double> step_cpu_ms;     // bursts only
+  std::map<std::string, double> step_settle_ms;  // bursts only
   std::map<std::string, std::string> step_raw;
 };
 
@@ -171,8 +179,10 @@ std::vector<Key> ParseKeys(const std::string& text) {
       for (char c : word) one.push_back(Key{"", std::string(1, c), std::string(1, c), std::string(1, c)});
     }
     if (!label.empty()) {
-      if (one.size() != 1 || count != 1) throw Failure("a measured step is one key: " + word);
+      if (one.size() != 1) throw Failure("a measured step is one key: " + word);
       one[0].label = label;
+      one[0].burst = count;
+      count = 1;
     }
     for (int i = 0; i < count; ++i) keys.insert(keys.end(), one.begin(), one.end());
   }
@@ -203,6 +213,14 @@ std::string Escaped(const std::string& bytes) {
     }
   }
   return out;
+}
+
+// CPU time a running (single-threaded) process has used so far.
+double CpuMs(pid_t pid) {
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  if (sched >> ns) return ns / 1e6;
+  return 0;
 }
 
 // Reads the high-water mark of the resident set of a running process.
@@ -267,13 +285,16 @@ class PtySession {
   bool exited() const { return exited_; }
 
   // Reads until the program has written nothing for quiet_ms; returns what
-  // it wrote. Fails when the output never stops or the program ends.
-  std::string ReadUntilQuiet(int quiet_ms, const char* what) {
+  // it wrote. Fails when the output never stops or the program ends. With
+  // wait_first the quiet time counts from the first output (a program that
+  // starts slowly on a loaded machine is not taken for one that is silent).
+  std::string ReadUntilQuiet(int quiet_ms, const char* what, bool wait_first = false) {
     std::string got;
     const auto begin = Clock::now();
     auto last = Clock::now();
     for (;;) {
-      const int left = quiet_ms - static_cast<int>(MsSince(last));
+      int left = quiet_ms - static_cast<int>(MsSince(last));
+      if (wait_first && got.empty()) left = std::max(left, 10);
       if (left <= 0) return got;
       if (MsSince(begin) > kStepTimeoutMs) throw Failure(std::string(what) + ": output did not settle");
       pollfd pfd{master_, POLLIN, 0};
@@ -300,10 +321,28 @@ class PtySession {
     return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
   }
 
-  void Send(const Key& key) {
-    const std::string& bytes = app_cursor_ ? key.ss3 : key.csi;
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      throw Failure("write to the terminal failed");
+  // Sends the key's bytes `times` over; output that comes meanwhile is
+  // appended to got.
+  void Send(const Key& key, int times = 1, std::string* got = nullptr) {
+    const std::string& one = app_cursor_ ? key.ss3 : key.csi;
+    std::string bytes;
+    for (int i = 0; i < times; ++i) bytes += one;
+    std::size_t sent = 0;
+    const auto begin = Clock::now();
+    while (sent < bytes.size()) {
+      const ssize_t n = write(master_, bytes.data() + sent, bytes.size() - sent);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) throw Failure("write to the terminal failed");
+      if (MsSince(begin) > kStepTimeoutMs) throw Failure("the program does not read its keys");
+      pollfd pfd{master_, POLLIN | POLLOUT, 0};
+      if (poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
+        std::string sink;
+        if (!ReadSome(got != nullptr ? *got : sink)) throw Failure("the program ended during a burst");
+      }
+    }
   }
 
   // Waits up to timeout_ms for the program to end, draining its output.
@@ -396,16 +435,25 @@ RunResult RunPty(const Program& p, const Options& o, bool keep_raw) {
   RunShell(p.prep, "preparation");
   RunResult r;
   PtySession s(p);
-  const std::string first = s.ReadUntilQuiet(o.quiet_ms, "start-up");
+  const std::string first = s.ReadUntilQuiet(o.quiet_ms, "start-up", true);
   if (first.empty()) throw Failure("start-up: no output");
   r.startup_ms = std::chrono::duration<double, std::milli>(s.last_output() - s.start()).count();
   r.startup_bytes = static_cast<double>(first.size());
+  if (!p.first_screen_as.empty()) r.step_bytes[p.first_screen_as] = r.startup_bytes;
   for (const Key& k : p.keys) {
-    s.Send(k);
     const bool measured = !k.label.empty();
-    const std::string out = s.ReadUntilQuiet(measured ? o.quiet_ms : o.setup_quiet_ms, k.name.c_str());
+    const double cpu_before = CpuMs(s.pid());
+    const auto sent = Clock::now();
+    std::string out;
+    s.Send(k, k.burst, &out);
+    out += s.ReadUntilQuiet(measured ? o.quiet_ms : o.setup_quiet_ms, k.name.c_str());
     if (measured) {
       r.step_bytes[k.label] += static_cast<double>(out.size());
+      if (k.burst > 1) {
+        r.step_cpu_ms[k.label] += CpuMs(s.pid()) - cpu_before;
+        const double settle = std::chrono::duration<double, std::milli>(s.last_output() - sent).count();
+        r.step_settle_ms[k.label] += std::max(0.0, settle);
+      }
       if (keep_raw) r.step_raw[k.label] += out;
     }
   }
@@ -500,6 +548,7 @@ Program ParseProgram(std::vector<std::string>::const_iterator& it, std::vector<s
     else if (a == "--verify") p.verify = value(a);
     else if (a == "--exec") p.exec = true;
     else if (a == "--unavailable") p.unavailable = value(a);
+    else if (a == "--first-screen-as") p.first_screen_as = value(a);
     else if (a == "--") {
       for (++it; it != end && *it != ";"; ++it) p.argv.push_back(*it);
       break;
@@ -610,20 +659,30 @@ int Main(const std::vector<std::string>& args) {
                       column(rt, [](auto& r) { return r.maxrss_kb; })});
     }
     std::vector<std::string> labels;
+    std::vector<bool> bursts;
     for (const Key& k : ours.keys)
-      if (!k.label.empty() && std::find(labels.begin(), labels.end(), k.label) == labels.end())
+      if (!k.label.empty() && std::find(labels.begin(), labels.end(), k.label) == labels.end()) {
         labels.push_back(k.label);
-    for (const std::string& label : labels) {
-      auto bytes = [&](const std::vector<RunResult>& rs) {
+        bursts.push_back(k.burst > 1);
+      }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const std::string& label = labels[i];
+      auto figures = [&](const std::vector<RunResult>& rs, std::map<std::string, double> RunResult::*which) {
         std::vector<double> v;
         for (const RunResult& r : rs) {
-          const auto f = r.step_bytes.find(label);
-          if (f == r.step_bytes.end()) throw Failure("no step labelled " + label + " in both programs");
+          const auto f = (r.*which).find(label);
+          if (f == (r.*which).end()) throw Failure("no step labelled " + label + " in both programs");
           v.push_back(f->second);
         }
         return v;
       };
-      rows.push_back({label + ": bytes", "B", true, bytes(ro), bytes(rt)});
+      rows.push_back({label + ": bytes", "B", true, figures(ro, &RunResult::step_bytes), figures(rt, &RunResult::step_bytes)});
+      if (bursts[i]) {
+        rows.push_back({label + ": CPU time", "ms", true, figures(ro, &RunResult::step_cpu_ms),
+                        figures(rt, &RunResult::step_cpu_ms)});
+        rows.push_back({label + ": time to settle", "ms", true, figures(ro, &RunResult::step_settle_ms),
+                        figures(rt, &RunResult::step_settle_ms)});
+      }
     }
   }
 

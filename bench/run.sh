@@ -4,7 +4,10 @@
 # Prints one table and writes it to build/bench/results.md.
 #
 # Environment: KDV_BUILD (build folder, default ./build), KDV_BENCH_RUNS
-# (measured runs per program, default 5).
+# (measured runs per program, default 5), KDV_BENCH_ONLY (a regular
+# expression: only the comparisons whose section name matches; sections:
+# viewer, text, burst, redraw, startup, menu, dropdown, link, copy,
+# longnames, headless, framewriter).
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${KDV_BUILD:-$ROOT/build}" && pwd)
@@ -24,9 +27,9 @@ fi
 # --- The peers ------------------------------------------------------------
 # A missing peer is named and, as root on Debian, installed; its rows say
 # so if it is still missing.
-declare -A PEER_PACKAGE=([less]=less [dialog]=dialog [cp]=coreutils)
+declare -A PEER_PACKAGE=([less]=less [dialog]=dialog [whiptail]=whiptail [cp]=coreutils [ls]=coreutils)
 missing=()
-for tool in less dialog cp; do
+for tool in less dialog whiptail cp ls; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -38,14 +41,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${pkgs[@]}" >/dev/null 2>&1 ||
       { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${pkgs[@]}" >/dev/null; }
   else
-    echo "bench: install them with: sudo apt-get install ${missing[*]/cp/coreutils}"
+    pkgs=()
+    for tool in "${missing[@]}"; do pkgs+=("${PEER_PACKAGE[$tool]}"); done
+    echo "bench: install them with: sudo apt-get install ${pkgs[*]}"
   fi
 fi
 have() { command -v "$1" >/dev/null; }
+want() { [ -z "${KDV_BENCH_ONLY:-}" ] || [[ "$1" =~ $KDV_BENCH_ONLY ]]; }
 
 # --- Test files -----------------------------------------------------------
-rm -rf "$OUT/raw" "$OUT/sandbox" "$OUT/copy" "$OUT/doc.txt"
-mkdir -p "$OUT/raw" "$OUT/sandbox/a" "$OUT/sandbox/c"
+rm -rf "$OUT/raw" "$OUT/sandbox" "$OUT/copy" "$OUT/doc.txt" "$OUT/text.txt" "$OUT/ends-empty.txt"
+mkdir -p "$OUT/raw" "$OUT/sandbox/a" "$OUT/sandbox/c" "$OUT/sandbox/t" "$OUT/sandbox/e"
 DOC=$OUT/doc.txt
 # 1,500 lines of exactly 70 characters, words in a fixed pseudo-random
 # order so that no two lines are alike (a renderer cannot get a page move
@@ -67,8 +73,44 @@ awk 'BEGIN {
 # The same text for ours as a DOS text file (CR LF line ends); the peers
 # read it with Unix line ends, so that neither shows a stray ^M.
 sed 's/$/\r/' "$DOC" > "$OUT/sandbox/a/QZ7.DOC"
+# Real text: paragraphs of full lines that end in a short one, headings,
+# empty lines between them (as a shipped manual has).
+TEXT=$OUT/text.txt
+awk 'BEGIN {
+  srand(11)
+  n = split("der die das und oder eine einen Datei Verzeichnis Laufwerk Programm Anleitung " \
+            "Drucker Seite Zeile Taste Fenster Eingabe Ausgabe Installation Diskette " \
+            "kopieren lesen schreiben starten beenden waehlen Inhalt Text Hilfe Festplatte " \
+            "Kapitel Abschnitt zeigt wird kann muss soll bitte jetzt dann wenn weil Sie " \
+            "mit ohne auf unter neben nach vor dem den im am zum zur Beispiel", w, " ")
+  lines = 0
+  while (lines < 1440) {
+    if (rand() < 0.2) {
+      h = ""
+      for (k = 2 + int(rand() * 4); k > 0; k--) h = h (h == "" ? "" : " ") toupper(substr(w[int(rand() * n) + 1], 1, 1)) substr(w[int(rand() * n) + 1], 2)
+      print h; print ""; lines += 2
+    }
+    for (p = 2 + int(rand() * 6); p > 0; p--) {
+      target = p == 1 ? 8 + int(rand() * 55) : 62 + int(rand() * 11)
+      s = w[int(rand() * n) + 1]
+      while (1) {
+        word = w[int(rand() * n) + 1]
+        if (length(s) + 1 + length(word) > target) break
+        s = s " " word
+      }
+      print (p == 1 ? s "." : s); lines++
+    }
+    print ""; lines++
+    if (rand() < 0.1) { print ""; lines++ }
+  }
+}' > "$TEXT"
+# A document whose end is a page of empty lines.
+ENDS_EMPTY=$OUT/ends-empty.txt
+{ head -n 600 "$TEXT"; for _ in $(seq 40); do echo; done; } > "$ENDS_EMPTY"
+sed 's/$/\r/' "$TEXT" > "$OUT/sandbox/t/QZ7.DOC"
+sed 's/$/\r/' "$ENDS_EMPTY" > "$OUT/sandbox/e/QZ7.DOC"
 # The start directory of a distribution also holds a program file.
-printf 'MZ' > "$OUT/sandbox/a/QZ7.COM"
+for d in a t e; do printf 'MZ' > "$OUT/sandbox/$d/QZ7.COM"; done
 
 : > "$ROWS"
 FAILED=0
@@ -82,39 +124,117 @@ bench() {  # harness arguments
   "$HARNESS" --runs "$RUNS" --results "$ROWS" --raw-dir "$OUT/raw" "$@" || FAILED=1
 }
 
-OURS_SANDBOX=(--cwd "$OUT/sandbox/a"
-  --env "KORMELDAVINTE_DRIVE_A=$OUT/sandbox/a" --env "KORMELDAVINTE_DRIVE_C=$OUT/sandbox/c")
+sandbox() {  # the start directory of ours: a, t or e
+  printf '%s\n' --cwd "$OUT/sandbox/$1" --env "KORMELDAVINTE_DRIVE_A=$OUT/sandbox/$1" \
+    --env "KORMELDAVINTE_DRIVE_C=$OUT/sandbox/c"
+}
+mapfile -t OURS_SANDBOX < <(sandbox a)
 # Into the viewer through the menu (Anleitung, Lesen), then 34 pages down:
 # lines 681 to 701 are on screen when the measured keys begin.
 OURS_VIEWER=(--name ours "${OURS_SANDBOX[@]}"
   --keys "A L PgDn*34 [Down]Down [PgDn]PgDn [End]End [Home]Home" --quit "Esc Esc" -- "$OURS")
 
 # --- Viewer ---------------------------------------------------------------
-if have less; then
-  bench --title "viewer vs less (g, G for Home, End)" "${OURS_VIEWER[@]}" \; \
-    --name "less -S" --keys "6 8 0 g [Down]Down [PgDn]PgDn [End]G [Home]g" --quit q -- less -S "$DOC"
-else
-  missing_peer "viewer" "less -S" "less is not installed"
+if want viewer; then
+  if have less; then
+    bench --title "viewer vs less (g, G for Home, End)" "${OURS_VIEWER[@]}" \; \
+      --name "less -S" --keys "6 8 0 g [Down]Down [PgDn]PgDn [End]G [Home]g" --quit q -- less -S "$DOC"
+  else
+    missing_peer "viewer" "less -S" "less is not installed"
+  fi
+  if have dialog; then
+    bench --title "viewer vs dialog" "${OURS_VIEWER[@]}" \; \
+      --name "dialog --textbox" --keys "PgDn*33 [Down]Down [PgDn]PgDn [End]End [Home]Home" --quit Esc \
+      -- dialog --textbox "$DOC" 25 80
+  else
+    missing_peer "viewer" "dialog --textbox" "dialog is not installed"
+  fi
 fi
-if have dialog; then
-  bench --title "viewer vs dialog" "${OURS_VIEWER[@]}" \; \
-    --name "dialog --textbox" --keys "PgDn*33 [Down]Down [PgDn]PgDn [End]End [Home]Home" --quit Esc \
-    -- dialog --textbox "$DOC" 25 80
 
+# --- Viewer on real text --------------------------------------------------
+# Paragraphs, short and empty lines: ours 10 pages down (line 201 on top),
+# less at the same line, dialog 10 of its pages down.
+if want text; then
+  mapfile -t text_box < <(sandbox t)
+  mapfile -t empty_box < <(sandbox e)
+  text_keys="[Down]Down [PgDn]PgDn [PgUp]PgUp [Up]Up"
+  if have less; then
+    bench --title "real text vs less" --name ours "${text_box[@]}" \
+      --keys "A L PgDn*10 $text_keys [End]End [Home]Home" --quit "Esc Esc" -- "$OURS" \; \
+      --name "less -S" --keys "2 0 1 g $text_keys [End]G [Home]g" --quit q -- less -S "$TEXT"
+    # End in a document that ends in a page of empty lines.
+    bench --title "page that turns blank vs less" --bound 3.0 --name ours "${empty_box[@]}" \
+      --keys "A L [blank-End]End" --quit "Esc Esc" -- "$OURS" \; \
+      --name "less -S" --keys "[blank-End]G" --quit q -- less -S "$ENDS_EMPTY"
+  else
+    missing_peer "real text" "less -S" "less is not installed"
+  fi
+  if have dialog; then
+    bench --title "real text vs dialog" --name ours "${text_box[@]}" \
+      --keys "A L PgDn*10 $text_keys [End]End [Home]Home" --quit "Esc Esc" -- "$OURS" \; \
+      --name "dialog --textbox" --keys "PgDn*10 $text_keys [End]End [Home]Home" --quit Esc \
+      -- dialog --textbox "$TEXT" 25 80
+    bench --title "page that turns blank vs dialog" --name ours "${empty_box[@]}" \
+      --keys "A L [blank-End]End" --quit "Esc Esc" -- "$OURS" \; \
+      --name "dialog --textbox" --keys "[blank-End]End" --quit Esc -- dialog --textbox "$ENDS_EMPTY" 25 80
+  else
+    missing_peer "real text" "dialog --textbox" "dialog is not installed"
+  fi
+fi
+
+# --- A burst of keys ------------------------------------------------------
+# 1,000 Down keys written at once: the CPU time they cost and the time
+# until the last output, besides the bytes.
+if want burst; then
+  mapfile -t text_box < <(sandbox t)
+  for peer in less dialog; do
+    if ! have "$peer"; then
+      missing_peer "burst of 1,000 Down keys" "$peer" "$peer is not installed"
+      continue
+    fi
+    if [ "$peer" = less ]; then
+      peer_args=(--name "less -S" --keys "[burst]Down*1000" --quit q -- less -S "$TEXT")
+    else
+      peer_args=(--name "dialog --textbox" --keys "[burst]Down*1000" --quit Esc -- dialog --textbox "$TEXT" 25 80)
+    fi
+    bench --title "burst of 1,000 Down keys vs $peer" --name ours "${text_box[@]}" \
+      --keys "A L [burst]Down*1000" --quit "Esc Esc" -- "$OURS" \; "${peer_args[@]}"
+  done
+fi
+
+# --- The main screen again after the viewer --------------------------------
+# Compared with our own first screen.
+if want redraw; then
+  bench --title "main screen after the viewer vs our first screen" \
+    --name ours "${OURS_SANDBOX[@]}" --keys "A L PgDn*3 [redraw]Esc" --quit "Esc" -- "$OURS" \; \
+    --name "ours, first screen" "${OURS_SANDBOX[@]}" --first-screen-as redraw --quit "Esc" -- "$OURS"
+fi
+
+if have dialog; then
   # --- Start-up -----------------------------------------------------------
-  bench --title "start-up to the first complete screen" --startup \
+  want startup && bench --title "start-up to the first complete screen" --startup \
     --name ours "${OURS_SANDBOX[@]}" --quit "Esc" -- "$OURS" \; \
     --name "dialog --textbox" --quit Esc -- dialog --textbox "$DOC" 25 80
 
   # --- Menu ---------------------------------------------------------------
   # Ours: Right on the bar (Programm to Anleitung), Enter opens its
   # drop-down, Down moves to the second item.
-  bench --title "menu" --name ours "${OURS_SANDBOX[@]}" \
+  want menu && bench --title "menu" --name ours "${OURS_SANDBOX[@]}" \
     --keys "[bar-Right]Right Enter [drop-down-Down]Down" --quit "Esc Esc Esc" -- "$OURS" \; \
     --name "dialog --menu" --keys "[bar-Right]Down [drop-down-Down]Down" --quit Esc \
     -- dialog --menu "Auswahl" 25 80 5 1 Eins 2 Zwei 3 Drei 4 Vier 5 Fuenf
-else
-  missing_peer "viewer, start-up and menu" "dialog" "dialog is not installed"
+elif want 'startup|menu'; then
+  missing_peer "start-up and menu" "dialog" "dialog is not installed"
+fi
+if want dropdown; then
+  if have whiptail; then
+    bench --title "drop-down move vs whiptail" --name ours "${OURS_SANDBOX[@]}" \
+      --keys "Right Enter [drop-down-Down]Down [drop-down-Up]Up" --quit "Esc Esc Esc" -- "$OURS" \; \
+      --name "whiptail --menu" --keys "[drop-down-Down]Down [drop-down-Up]Up" --quit Esc \
+      -- whiptail --menu "Auswahl" 25 80 5 1 Eins 2 Zwei 3 Drei 4 Vier 5 Fuenf
+  else
+    missing_peer "drop-down move" "whiptail --menu" "whiptail is not installed"
+  fi
 fi
 
 # --- How the installer is linked -----------------------------------------
@@ -130,37 +250,74 @@ link_variant() {  # title, bound, program file, what it is
     --name ours "${OURS_SANDBOX[@]}" --quit "Esc" -- "$OURS" \; \
     --name "$4" "${absent[@]}" "${OURS_SANDBOX[@]}" --quit "Esc" -- "$3"
 }
-link_variant "start-up: ncursesw shared vs linked in" 1.2 "$OUT/kdv_install_static_ncursesw" "ncursesw static"
-link_variant "start-up: PIE vs no PIE" 1.1 "$OUT/kdv_install_no_pie" "no PIE"
+if want link; then
+  link_variant "start-up: ncursesw shared vs linked in" 1.2 "$OUT/kdv_install_static_ncursesw" "ncursesw static"
+  link_variant "start-up: PIE vs no PIE" 1.1 "$OUT/kdv_install_no_pie" "no PIE"
+fi
 
 # --- COPY -----------------------------------------------------------------
+absent_command=()
+[ -x "$COMMAND" ] || absent_command=(--unavailable "kormeldavinte-command has not been built")
 copy_set() {  # name, file count, file size in KB
   local src=$OUT/copy/$1 dst=$OUT/copy/target
   mkdir -p "$src"
   head -c $(( $2 * $3 ))K /dev/urandom |
     split -b "$3"K -a 4 -d --additional-suffix=.DAT - "$src/F"
-  local absent=()
-  [ -x "$COMMAND" ] || absent=(--unavailable "kormeldavinte-command has not been built")
   local prep="rm -rf '$dst' && mkdir -p '$dst' && sync"
   local verify="diff -rq '$src' '$dst' >/dev/null"
   bench --title "COPY $1" --warmup 1 --bound 1.1 \
-    --name ours "${absent[@]}" --exec --prep "$prep" --verify "$verify" --cwd "$src" \
+    --name ours "${absent_command[@]}" --exec --prep "$prep" --verify "$verify" --cwd "$src" \
     --env "KORMELDAVINTE_DRIVE_A=$src" --env "KORMELDAVINTE_DRIVE_C=$dst" \
     -- "$COMMAND" '/C COPY A:\*.*    C:\' \; \
     --name "cp -r" --exec --prep "$prep" --verify "$verify" -- cp -r "$src/." "$dst/"
   rm -rf "$src" "$dst"
 }
-if have cp; then
-  copy_set "20 x 10 MB" 20 10240
-  copy_set "2000 x 100 KB" 2000 100
-else
-  missing_peer "COPY" "cp -r" "cp is not installed"
+if want copy; then
+  if have cp; then
+    copy_set "20 x 10 MB" 20 10240
+    copy_set "2000 x 100 KB" 2000 100
+  else
+    missing_peer "COPY" "cp -r" "cp is not installed"
+  fi
+fi
+
+# --- Long host names: COPY and DIR of N and 2 N files ----------------------
+# Every name needs an alias, all of the same stem (LANGER~1.TXT and on).
+long_set() {  # file count
+  local src=$OUT/copy/long-$1 dst=$OUT/copy/target
+  mkdir -p "$src"
+  head -c "$1"K /dev/urandom | split -b 1K -a 4 -d --additional-suffix=.txt - "$src/langer Dateiname "
+  local prep="rm -rf '$dst' && mkdir -p '$dst' && sync"
+  # The copies carry the aliases as their names: the same contents, as a set.
+  local sums="md5sum -- * | cut -d' ' -f1 | sort | md5sum"
+  local verify="[ \"\$(cd '$src' && $sums)\" = \"\$(cd '$dst' && $sums)\" ]"
+  bench --title "COPY of $1 long-named files" --warmup 1 --bound 1.3 \
+    --name ours "${absent_command[@]}" --exec --prep "$prep" --verify "$verify" --cwd "$src" \
+    --env "KORMELDAVINTE_DRIVE_A=$src" --env "KORMELDAVINTE_DRIVE_C=$dst" \
+    -- "$COMMAND" '/C COPY A:\*.* C:\' \; \
+    --name "cp -r" --exec --prep "$prep" --verify "[ \$(ls '$dst' | wc -l) -eq $1 ]" -- cp -r "$src/." "$dst/"
+  bench --title "DIR of $1 long-named files" --warmup 1 --bound 3.0 \
+    --name ours "${absent_command[@]}" --exec --cwd "$src" \
+    --env "KORMELDAVINTE_DRIVE_A=$src" --env "KORMELDAVINTE_DRIVE_C=$OUT/sandbox/c" \
+    -- "$COMMAND" '/C DIR A:\' \; \
+    --name "ls -l" --exec -- ls -l "$src"
+  rm -rf "$src" "$dst"
+}
+if want longnames; then
+  if have cp && have ls; then
+    long_set 4000
+    long_set 8000
+  else
+    missing_peer "long names" "cp -r, ls -l" "coreutils are not installed"
+  fi
 fi
 rm -rf "$OUT/copy"
 
 # --- Viewer loading on the headless backend -------------------------------
 # CPU time to load a 1,500-line document and show its first page.
-if [ ! -x "$OUT/kdv_viewer_load_bench" ]; then
+if ! want headless; then
+  :
+elif [ ! -x "$OUT/kdv_viewer_load_bench" ]; then
   row "| viewer: load a 1,500-line document and show it, headless: CPU time | not available: kdv_viewer_load_bench was not built | — | — | — | under 10 ms | **no figure** |"
   FAILED=1
 elif ! "$OUT/kdv_viewer_load_bench" --results "$ROWS"; then
@@ -169,10 +326,23 @@ elif ! "$OUT/kdv_viewer_load_bench" --results "$ROWS"; then
   FAILED=1
 fi
 
+# --- The frame writer alone -------------------------------------------------
+# CPU time to work out one frame of viewer moves over real text.
+if want framewriter; then
+  if [ ! -x "$OUT/kdv_frame_writer_bench" ]; then
+    row "| frame writer: CPU per viewer frame | not available: kdv_frame_writer_bench was not built | — | — | — | reported | **no figure** |"
+    FAILED=1
+  elif ! "$OUT/kdv_frame_writer_bench" --results "$ROWS"; then
+    FAILED=1
+  fi
+fi
+
 # --- Installation on the headless backend --------------------------------
 # CPU time per key event of a complete installation, as the distribution
 # grows from 10 to 10,000 files.
-if [ ! -x "$OUT/kdv_install_bench" ]; then
+if ! want headless; then
+  :
+elif [ ! -x "$OUT/kdv_install_bench" ]; then
   row "| whole installation, headless: CPU time per key event | not available: kdv_install_bench was not built (no src/app/installer.h) | — | — | — | reported | **no figure** |"
   echo "  whole installation: not available (kdv_install_bench was not built)"
   FAILED=1

@@ -193,6 +193,29 @@ TEST(DocumentViewer, MovesFollowTheTable) {
   }
 }
 
+// A burst of typed-ahead keys is shown once it is used up, on the screen the
+// keys one by one would have left, with the same beeps.
+TEST(DocumentViewer, ABurstOfKeysEndsOnTheSameScreenAfterOneFrame) {
+  const auto lines = Numbered(1500);
+  ViewerRig one_by_one, burst;
+  for (ViewerRig* v : {&one_by_one, &burst}) {
+    v->dir.Write("QZ7.DOC", Document(lines));
+    v->rig.script().SetTypeAhead(v == &burst);
+    for (int i = 0; i < 1000; ++i) v->rig.Press(KeyDown);
+    for (int i = 0; i < 600; ++i) v->rig.Press(KeyDown);  // past the end: beeps
+    v->rig.script().SetTypeAhead(false);
+    v->rig.Press(KeyEsc);
+    v->viewer.ViewDocument("QZ7.DOC");
+  }
+  EXPECT_EQ(burst.viewer.TopLine(), 1480);
+  EXPECT_EQ(burst.Beeps(), one_by_one.Beeps());
+  EXPECT_GT(burst.Beeps(), 0);
+  ExpectScreen(burst.Shown(), ExpectedScreen(kTitle, lines, 1480, 21));
+  // Beeps still show the screen; apart from them, only the frame before Esc.
+  EXPECT_LE(burst.rig.h.display.presents(), 3 + 2 * burst.Beeps());
+  EXPECT_GT(one_by_one.rig.h.display.presents(), 1600);
+}
+
 TEST(DocumentViewer, LongDocumentsStopAtFifteenHundredLines) {
   ViewerRig v;
   v.View(Numbered(2000), {KeyEnd});

@@ -15,6 +15,7 @@ PcKey ScriptedKeys::WaitKey() {
   if (script_.empty()) throw KeyScriptExhausted();
   const PcKey key = script_.front();
   script_.pop_front();
+  ahead_.pop_front();
   return key;
 }
 

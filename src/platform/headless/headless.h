@@ -35,19 +35,31 @@ class ScriptedKeys : public KeySource {
  public:
   PcKey WaitKey() override;
   bool KeyAvailable() override { return !script_.empty(); }
+  // Scripted keys come one at a time after each frame, unless they were
+  // pushed typed ahead: then they wait queued like a burst from a terminal.
+  bool KeysQueued() override { return !script_.empty() && ahead_.front(); }
+  void SetTypeAhead(bool on) { type_ahead_ = on; }
   bool BreakPending() override { return !script_.empty() && script_.front().ctrl_break; }
 
-  void Push(PcKey key) { script_.push_back(key); }
+  void Push(PcKey key) {
+    script_.push_back(key);
+    ahead_.push_back(type_ahead_);
+  }
   // Each byte as a typed character (code page 437).
   void Type(std::string_view cp437);
   void Char(std::uint8_t ch) { Push({ch, 0, false}); }
   void Extended(std::uint8_t scan) { Push({0, scan, false}); }
   void Break() { Push({0, 0, true}); }
   std::size_t pending() const { return script_.size(); }
-  void Clear() { script_.clear(); }
+  void Clear() {
+    script_.clear();
+    ahead_.clear();
+  }
 
  private:
   std::deque<PcKey> script_;
+  std::deque<bool> ahead_;  // per key: pushed typed ahead
+  bool type_ahead_ = false;
 };
 
 class VirtualClock : public Clock {

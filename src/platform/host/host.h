@@ -40,6 +40,10 @@ class KeySource {
   virtual PcKey WaitKey() = 0;
   // True when a key is waiting (does not wait).
   virtual bool KeyAvailable() = 0;
+  // True when keys typed ahead are already there, so that the frame need not
+  // be shown before the next one is read (does not wait). A source that
+  // stands for one key at a time after each frame says false.
+  virtual bool KeysQueued() { return false; }
   // True when a Ctrl-Break waits to be read (does not wait, takes no key):
   // lets a long wait outside key reading end at once.
   virtual bool BreakPending() { return false; }

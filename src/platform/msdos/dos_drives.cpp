@@ -14,7 +14,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/base/cp437.h"
 
@@ -92,7 +93,12 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
   const std::size_t n = hosts.size();
   std::vector<std::string> out(n);
   std::vector<std::optional<std::string>> forms(n);
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken;
+  // Per alias stem (the six characters every number keeps, and the
+  // extension), the lowest number not yet known to be taken: the names taken
+  // only grow, so the search for the next alias of a stem goes on from there
+  // and a directory of N long names costs time linear in N.
+  std::unordered_map<std::string, unsigned> next_number;
   for (std::size_t i = 0; i < n; ++i) forms[i] = Cp437Form(hosts[i]);
   // Names that are valid upper-case 8.3 names as they stand.
   for (std::size_t i = 0; i < n; ++i)
@@ -116,12 +122,14 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
     std::string ext = dot == std::string::npos || dot == 0 ? std::string() : AliasBasis(source.substr(dot + 1));
     if (base.empty()) base = "_";
     ext = ext.substr(0, 3);
-    for (unsigned number = 1;; ++number) {
+    unsigned& number = next_number.try_emplace(base.substr(0, 6) + "." + ext, 1).first->second;
+    for (;; ++number) {
       const std::string suffix = "~" + std::to_string(number);
       std::string alias = base.substr(0, 8 - suffix.size()) + suffix;
       if (!ext.empty()) alias += "." + ext;
       if (taken.insert(alias).second) {
-        out[i] = alias;
+        out[i] = std::move(alias);
+        ++number;
         break;
       }
     }

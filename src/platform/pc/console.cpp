@@ -1,5 +1,7 @@
 #include "platform/pc/console.h"
 
+#include <algorithm>
+
 namespace kdv {
 
 Console::Console(VideoBuffer& video, Bios& bios, Display& display, KeySource& keys, Speaker& speaker, Clock& clock)
@@ -55,11 +57,11 @@ void Console::LineFeed() {
 
 // Moves the window's rows from top_row+1 up by one; the last row becomes blank.
 void Console::ScrollUp(int top_row) {
+  // A row of the window is one stretch of character/attribute pairs.
+  const auto width = static_cast<std::size_t>(x2_ - x1_ + 1) * 2;
   for (int row = top_row; row < y2_; ++row)
-    for (int col = x1_; col <= x2_; ++col) {
-      video_.Char(col, row) = video_.Char(col, row + 1);
-      video_.Attr(col, row) = video_.Attr(col, row + 1);
-    }
+    std::copy_n(video_.bytes.begin() + VideoBuffer::Offset(x1_, row + 1), width,
+                video_.bytes.begin() + VideoBuffer::Offset(x1_, row));
   for (int col = x1_; col <= x2_; ++col) {
     video_.Char(col, y2_) = ' ';
     video_.Attr(col, y2_) = attr_;
@@ -118,11 +120,10 @@ void Console::ClrEol() {
 }
 
 void Console::InsLine() {
+  const auto width = static_cast<std::size_t>(x2_ - x1_ + 1) * 2;
   for (int row = y2_; row > row_; --row)
-    for (int col = x1_; col <= x2_; ++col) {
-      video_.Char(col, row) = video_.Char(col, row - 1);
-      video_.Attr(col, row) = video_.Attr(col, row - 1);
-    }
+    std::copy_n(video_.bytes.begin() + VideoBuffer::Offset(x1_, row - 1), width,
+                video_.bytes.begin() + VideoBuffer::Offset(x1_, row));
   for (int col = x1_; col <= x2_; ++col) {
     video_.Char(col, row_) = ' ';
     video_.Attr(col, row_) = attr_;
@@ -153,7 +154,9 @@ std::uint8_t Console::ReadKey() {
     pending_scan_ = false;
     return scan_;
   }
-  Present();
+  // With keys already queued the program does not wait for the user: a burst
+  // of keys is shown once, when it is used up.
+  if (!keys_.KeysQueued()) Present();
   const PcKey key = keys_.WaitKey();
   if (key.ctrl_break) CtrlBreak();
   if (key.ch == 0) {

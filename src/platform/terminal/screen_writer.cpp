@@ -34,6 +34,32 @@ std::string Repeat(const std::string& s, int n) {
 
 bool HasAttributes(const Pen& p) { return p.bold || p.underline || p.reverse || p.blink; }
 
+// A select-graphic-rendition sequence: ESC [ digits and semicolons m.
+bool IsSgr(std::string_view s, std::size_t from = 0) {
+  if (s.size() < from + 3 || s[from] != '\x1b' || s[from + 1] != '[' || s.back() != 'm') return false;
+  for (std::size_t i = from + 2; i + 1 < s.size(); ++i)
+    if ((s[i] < '0' || s[i] > '9') && s[i] != ';') return false;
+  return true;
+}
+
+// Appends s to out; two renditions in a row become one sequence with both
+// parameter lists ("\e[1m\e[7m" as "\e[1;7m"), never reaching back before
+// `start`.
+void AppendRendition(std::string& out, std::size_t start, const std::string& s) {
+  const std::size_t last = out.rfind('\x1b');
+  if (last != std::string::npos && last >= start && IsSgr(out, last) && IsSgr(s)) {
+    const bool empty_before = out.size() - last == 3;  // "\e[m" is "\e[0m"
+    out.pop_back();
+    if (empty_before) out += '0';
+    out += ';';
+    if (s.size() == 3) out += '0';
+    for (std::size_t i = 2; i + 1 < s.size(); ++i) out += s[i];
+    out += 'm';
+    return;
+  }
+  out += s;
+}
+
 }  // namespace
 
 TermCaps TermCaps::FromTerminfo() {
@@ -60,6 +86,9 @@ TermCaps TermCaps::FromTerminfo() {
   c.dl1 = Cap("dl1");
   c.dl = Cap("dl");
   c.clear = Cap("clear");
+  c.el = Cap("el");
+  c.ech = Cap("ech");
+  c.ed = Cap("ed");
   c.sgr0 = Cap("sgr0");
   c.op = Cap("op");
   c.bold = Cap("bold");
@@ -132,101 +161,204 @@ bool ScreenWriter::SameUnderPen(const WantCell& want, std::uint16_t pen) const {
   return pen != kUnknown && (pen == want.pen || (IsBlank(want.ch) && BlankLooksSame(pen, want.pen)));
 }
 
-std::string ScreenWriter::MoveString(const State& s, int row, int col) const {
-  if (s.row == row && s.col == col) return {};
-  std::string best;
-  bool have_best = false;
-  const auto consider = [&](std::string candidate) {
-    if (!have_best || candidate.size() < best.size()) {
-      best = std::move(candidate);
-      have_best = true;
+const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
+  // Arguments within the frame are looked up by index, others by key.
+  const bool two = which == Fmt::kCup || which == Fmt::kCsr;
+  std::size_t index = 0;
+  bool indexed = a >= 0 && b >= 0 && (two ? a <= kRows && b <= kCols : a < 512 && b == 0);
+  if (indexed) {
+    index = two ? static_cast<std::size_t>(a * (kCols + 1) + b) : static_cast<std::size_t>(a);
+    auto& slots = format_slots_[static_cast<int>(which)];
+    if (slots.size() <= index) slots.resize(two ? (kRows + 1) * (kCols + 1) : 512);
+    if (slots[index]) return *slots[index];
+  }
+  auto& cache = formatted_[static_cast<int>(which)];
+  const auto key = static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b & 0xFFFF);
+  const auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  const std::string* format = nullptr;
+  switch (which) {
+    case Fmt::kCup: format = &caps_.cup; break;
+    case Fmt::kCud: format = &caps_.cud; break;
+    case Fmt::kCuu: format = &caps_.cuu; break;
+    case Fmt::kCuf: format = &caps_.cuf; break;
+    case Fmt::kCub: format = &caps_.cub; break;
+    case Fmt::kHpa: format = &caps_.hpa; break;
+    case Fmt::kVpa: format = &caps_.vpa; break;
+    case Fmt::kCsr: format = &caps_.csr; break;
+    case Fmt::kIndn: format = &caps_.indn; break;
+    case Fmt::kRin: format = &caps_.rin; break;
+    case Fmt::kIl: format = &caps_.il; break;
+    case Fmt::kDl: format = &caps_.dl; break;
+    case Fmt::kSetaf: format = &caps_.setaf; break;
+    case Fmt::kSetab: format = &caps_.setab; break;
+    case Fmt::kEch: format = &caps_.ech; break;
+    case Fmt::kCount: break;
+  }
+  std::string text;
+  if (format != nullptr && !format->empty()) text = two ? Param(*format, a, b) : Param(*format, a);
+  const std::string& kept = cache.emplace(key, std::move(text)).first->second;
+  if (indexed) format_slots_[static_cast<int>(which)][index] = &kept;  // map nodes do not move
+  return kept;
+}
+
+ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int from_col, int row, int col) const {
+  MoveWay best;
+  if (from_row == row && from_col == col) {
+    best.found = true;
+    return best;
+  }
+  const auto consider = [&](const MoveWay& way) {
+    if (!best.found || way.cost < best.cost) {
+      best = way;
+      best.found = true;
     }
   };
-  if (!caps_.cup.empty()) consider(Param(caps_.cup, top_ + row - 1, left_ + col - 1));
-  if (s.row <= 0 || s.col <= 0 || s.top <= 0) return best;
+  const auto then = [&](const MoveWay& before, const std::string& bytes, int times) {
+    if (bytes.empty()) return;
+    MoveWay way = before;
+    way.Add(bytes, times);
+    consider(way);
+  };
+  if (!caps_.cup.empty()) then(MoveWay{}, Format(Fmt::kCup, top_ + row - 1, left_ + col - 1), 1);
+  if (from_row <= 0 || from_col <= 0 || s.top <= 0) return best;
 
   // Vertical first (each way with the column it leaves), then horizontal.
   // Relative vertical moves stop at the scroll region's margins, and a line
-  // feed at the region's bottom scrolls: such ways are not taken.
+  // feed at the region's bottom scrolls: such ways are not taken. Lengths
+  // are compared before any bytes are put together.
   struct Vertical {
-    std::string bytes;
+    MoveWay way;
     int col;
   };
   Vertical ways[4];
   int n = 0;
-  const int dr = row - s.row;
+  const auto vertical = [&](const std::string& bytes, int times, int leaves_col) {
+    if (bytes.empty()) return;
+    ways[n] = Vertical{MoveWay{}, leaves_col};
+    ways[n++].way.Add(bytes, times);
+  };
+  const int dr = row - from_row;
   if (dr == 0) {
-    ways[n++] = {"", s.col};
+    ways[n++] = Vertical{MoveWay{}, from_col};
   } else if (dr > 0) {
-    const bool crosses = s.row <= s.bottom && row > s.bottom;
+    const bool crosses = from_row <= s.bottom && row > s.bottom;
     if (!caps_.cud1.empty() && dr <= 3) {
       bool safe = true;
-      for (int r = s.row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
+      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
       const bool returns = caps_.onlcr && caps_.cud1 == "\n";
-      if (safe && !(returns && left_ > 0)) ways[n++] = {Repeat(caps_.cud1, dr), returns ? 1 : s.col};
+      if (safe && !(returns && left_ > 0)) vertical(caps_.cud1, dr, returns ? 1 : from_col);
     }
-    if (!caps_.cud.empty() && !crosses) ways[n++] = {Param(caps_.cud, dr), s.col};
+    if (!caps_.cud.empty() && !crosses) vertical(Format(Fmt::kCud, dr), 1, from_col);
   } else {
-    const bool crosses = s.row >= s.top && row < s.top;
-    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) ways[n++] = {Repeat(caps_.cuu1, -dr), s.col};
-    if (!caps_.cuu.empty() && !crosses) ways[n++] = {Param(caps_.cuu, -dr), s.col};
+    const bool crosses = from_row >= s.top && row < s.top;
+    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) vertical(caps_.cuu1, -dr, from_col);
+    // A reverse line feed is an upward move too, away from the region's top.
+    if (!caps_.ri.empty() && -dr <= 3 && !crosses) vertical(caps_.ri, -dr, from_col);
+    if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
   }
-  if (dr != 0 && !caps_.vpa.empty()) ways[n++] = {Param(caps_.vpa, top_ + row - 1), s.col};
+  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, top_ + row - 1), 1, from_col);
 
   for (int i = 0; i < n; ++i) {
-    const std::string& v = ways[i].bytes;
+    const MoveWay& v = ways[i].way;
     const int dc = col - ways[i].col;
     if (dc == 0) {
       consider(v);
       continue;
     }
     if (dc > 0) {
-      if (!caps_.cuf1.empty() && dc <= 3) consider(v + Repeat(caps_.cuf1, dc));
-      if (!caps_.cuf.empty()) consider(v + Param(caps_.cuf, dc));
+      if (!caps_.cuf1.empty() && dc <= 3) then(v, caps_.cuf1, dc);
+      if (!caps_.cuf.empty()) then(v, Format(Fmt::kCuf, dc), 1);
     } else {
-      if (!caps_.cub1.empty() && -dc <= 4) consider(v + Repeat(caps_.cub1, -dc));
-      if (!caps_.cub.empty()) consider(v + Param(caps_.cub, -dc));
+      if (!caps_.cub1.empty() && -dc <= 4) then(v, caps_.cub1, -dc);
+      if (!caps_.cub.empty()) then(v, Format(Fmt::kCub, -dc), 1);
     }
-    if (!caps_.hpa.empty()) consider(v + Param(caps_.hpa, left_ + col - 1));
+    if (!caps_.hpa.empty()) then(v, Format(Fmt::kHpa, left_ + col - 1), 1);
     if (!caps_.cr.empty() && left_ == 0) {
+      MoveWay back = v;
+      back.Add(caps_.cr, 1);
       if (col == 1) {
-        consider(v + caps_.cr);
+        consider(back);
       } else {
-        if (!caps_.cuf1.empty() && col - 1 <= 3) consider(v + caps_.cr + Repeat(caps_.cuf1, col - 1));
-        if (!caps_.cuf.empty()) consider(v + caps_.cr + Param(caps_.cuf, col - 1));
+        if (!caps_.cuf1.empty() && col - 1 <= 3) then(back, caps_.cuf1, col - 1);
+        if (!caps_.cuf.empty()) then(back, Format(Fmt::kCuf, col - 1), 1);
       }
     }
   }
   return best;
 }
 
+std::size_t ScreenWriter::ForwardFloor() const {
+  if (forward_floor_ == 0) {
+    // The shortest any move to the right on the same row can be: the
+    // arguments' smallest forms are the shortest.
+    std::size_t floor = kMaxGapBytes + 1;
+    const auto bound = [&](std::size_t n, bool usable) {
+      if (usable && n > 0) floor = std::min(floor, n);
+    };
+    const std::size_t cuf = caps_.cuf.empty() ? 0 : Format(Fmt::kCuf, 1).size();
+    bound(caps_.cuf1.size(), true);
+    bound(cuf, true);
+    bound(caps_.hpa.empty() ? 0 : Format(Fmt::kHpa, 0).size(), true);
+    bound(caps_.cup.empty() ? 0 : Format(Fmt::kCup, 0, 0).size(), true);
+    const std::size_t after_cr = std::min(caps_.cuf1.empty() ? kMaxGapBytes + 1 : caps_.cuf1.size(),
+                                          cuf == 0 ? kMaxGapBytes + 1 : cuf);
+    bound(caps_.cr.size() + after_cr, !caps_.cr.empty());
+    forward_floor_ = floor;
+  }
+  return forward_floor_;
+}
+
+std::size_t ScreenWriter::MoveCost(const State& s, int from_row, int from_col, int row, int col) const {
+  return BestMove(s, from_row, from_col, row, col).cost;
+}
+
 void ScreenWriter::Move(State& s, int row, int col, std::string& out) const {
-  out += MoveString(s, row, col);
+  Follow(s, BestMove(s, s.row, s.col, row, col), row, col, out);
+}
+
+void ScreenWriter::Follow(State& s, const MoveWay& way, int row, int col, std::string& out) const {
+  for (int i = 0; i < way.parts; ++i)
+    for (int k = 0; k < way.times[i]; ++k) out += *way.part[i];
   s.row = row;
   s.col = col;
 }
 
-void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
-  if (s.pen == id) return;
-  const bool known = s.pen != kUnknown;
-  const Pen c = known ? pens_[s.pen] : Pen{};
-  const Pen& pen = pens_[id];
+void ScreenWriter::PenChange(std::uint16_t from, std::uint16_t to, std::string& out) const {
+  if (from == to) return;
+  const bool known = from != kUnknown;
+  const Pen c = known ? pens_[from] : Pen{};
+  const Pen& pen = pens_[to];
   const bool reset = !known || (c.bold && !pen.bold) || (c.underline && !pen.underline) ||
                      (c.reverse && !pen.reverse) || (c.blink && !pen.blink) || (c.fg >= 0 && pen.fg < 0) ||
                      (c.bg >= 0 && pen.bg < 0);
   Pen now = c;
+  std::size_t start = out.size();
+  const auto add = [&](const std::string& s) { AppendRendition(out, start, s); };
   if (reset) {
-    out += caps_.sgr0;
+    out += caps_.sgr0;  // kept apart: the plain reset stays recognisable
+    start = out.size();
     const bool had_colour = !known || c.fg >= 0 || c.bg >= 0;
-    if (had_colour && (pen.fg < 0 || pen.bg < 0)) out += caps_.op;
+    if (had_colour && (pen.fg < 0 || pen.bg < 0)) add(caps_.op);
     now = Pen{};
   }
-  if (pen.bold && !now.bold) out += caps_.bold;
-  if (pen.underline && !now.underline) out += caps_.smul;
-  if (pen.reverse && !now.reverse) out += caps_.rev;
-  if (pen.blink && !now.blink) out += caps_.blink;
-  if (pen.fg >= 0 && pen.fg != now.fg && !caps_.setaf.empty()) out += Param(caps_.setaf, pen.fg);
-  if (pen.bg >= 0 && pen.bg != now.bg && !caps_.setab.empty()) out += Param(caps_.setab, pen.bg);
+  if (pen.bold && !now.bold) add(caps_.bold);
+  if (pen.underline && !now.underline) add(caps_.smul);
+  if (pen.reverse && !now.reverse) add(caps_.rev);
+  if (pen.blink && !now.blink) add(caps_.blink);
+  if (pen.fg >= 0 && pen.fg != now.fg && !caps_.setaf.empty()) add(Format(Fmt::kSetaf, pen.fg));
+  if (pen.bg >= 0 && pen.bg != now.bg && !caps_.setab.empty()) add(Format(Fmt::kSetab, pen.bg));
+}
+
+std::size_t ScreenWriter::PenCost(std::uint16_t from, std::uint16_t to) const {
+  if (from == to) return 0;
+  std::string bytes;
+  PenChange(from, to, bytes);
+  return bytes.size();
+}
+
+void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
+  PenChange(s.pen, id, out);
   s.pen = id;
 }
 
@@ -285,7 +417,7 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   }
   s.pen = kUnknown;
   SetPen(s, 0, out);
-  if (!caps_.csr.empty()) out += Param(caps_.csr, 0, lines_ - 1);
+  if (!caps_.csr.empty()) out += Format(Fmt::kCsr, 0, lines_ - 1);
   s.top = 1;
   s.bottom = lines_;
   SetPen(s, fill, out);
@@ -316,38 +448,148 @@ void ScreenWriter::DrawBorder(State& s, std::string& out) {
       run(row, left_ + kCols + 1, cols_);
     }
   }
-  s.row = s.col = 0;
+  s.row = s.col = 0;  // the cursor stands in the border
 }
 
-void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out) const {
+ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int row, int col, std::string& out) {
+  const int base = (row - 1) * kCols;
+  const auto cell = [&](int r, int c) -> const Cell& { return s.cells[static_cast<std::size_t>((r - 1) * kCols + c - 1)]; };
+  const WantCell& w = want[base + col - 1];
+  const Pen wp = pens_[w.pen];  // a copy: PenId may add pens
+  if (wp.reverse || wp.underline) return {col, false};
+  // The pen to erase with: where erased cells take the pen's background it
+  // is a pen of the blank's colours without attributes; elsewhere the
+  // default colours are set first, so that any terminal erases alike.
+  std::uint16_t pen = 0;
+  if (caps_.bce) {
+    const bool current_fits = s.pen != kUnknown && !HasAttributes(pens_[s.pen]) && pens_[s.pen].bg == wp.bg;
+    pen = current_fits ? s.pen : ErasedPen(w.pen);
+  } else if (wp.bg >= 0) {
+    return {col, false};
+  }
+  const std::uint16_t look = ErasedPen(pen);
+  int end = col;  // the run: blanks that erasing leaves looking right
+  int last_diff = col;
+  while (end < kCols) {
+    const WantCell& next = want[base + end];
+    if (!IsBlank(next.ch) || !BlankLooksSame(look, next.pen)) break;
+    ++end;
+    if (!Same(cell(row, end), next)) last_diff = end;
+  }
+  const int n = last_diff - col + 1;
+
+  // Erasing in a colour also colours what lies beyond the frame on a larger
+  // terminal; in the default colours it leaves that as it was.
+  const bool coloured = pens_[look].bg >= 0;
+  const bool to_end = end == kCols;
+  // With a border around the frame nothing erases past the frame's edge.
+  const bool framed = top_ > 0 || left_ > 0;
+  bool by_ed = to_end && !framed && !caps_.ed.empty() && row < kRows &&
+               ((lines_ == kRows && cols_ == kCols) || !coloured);
+  if (by_ed) {
+    bool below_differs = false;
+    for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
+      by_ed = IsBlank(want[i].ch) && BlankLooksSame(look, want[i].pen);
+      below_differs = below_differs || !Same(s.cells[static_cast<std::size_t>(i)], want[i]);
+    }
+    by_ed = by_ed && below_differs;
+  }
+  const bool can_el = to_end && !framed && !caps_.el.empty() && (cols_ == kCols || !coloured);
+
+  // Costs from the run's first cell on: writing puts one byte per blank and
+  // leaves the cursor after the run; erasing leaves it where it was. A run
+  // written under the current pen for no more than the shortest erase stays
+  // written.
+  const bool pen_fits = SameUnderPen(w, s.pen);
+  if (!by_ed && pen_fits && (last_diff != cols_ || !caps_.am || caps_.xenl)) {
+    std::size_t shortest = can_el ? caps_.el.size() : kMaxGapBytes;
+    if (!caps_.ech.empty()) shortest = std::min(shortest, Format(Fmt::kEch, 1).size());
+    if (static_cast<std::size_t>(n) <= shortest) return {last_diff, false};
+  }
+  const std::size_t pen_cost = PenCost(s.pen, pen);
+  std::size_t write_cost = static_cast<std::size_t>(n) + (pen_fits ? 0 : PenCost(s.pen, w.pen));
+  if (last_diff == cols_ && caps_.am && !caps_.xenl) write_cost += caps_.rmam.size() + caps_.smam.size();
+  const std::string* erase = nullptr;
+  std::size_t erase_cost = write_cost;
+  if (can_el && pen_cost + caps_.el.size() < erase_cost) {
+    erase = &caps_.el;
+    erase_cost = pen_cost + caps_.el.size();
+  }
+  if (!caps_.ech.empty() && !(can_el && erase == &caps_.el)) {
+    const std::string& ech = Format(Fmt::kEch, n);
+    std::size_t cost = pen_cost + ech.size();
+    for (int c = last_diff + 1; c <= kCols && cost < erase_cost; ++c) {
+      if (Same(cell(row, c), want[base + c - 1])) continue;
+      const std::size_t from_start = MoveCost(s, row, col, row, c);
+      const std::size_t from_after = MoveCost(s, row, last_diff + 1, row, c);
+      cost += from_start > from_after ? from_start - from_after : 0;
+      break;
+    }
+    if (!ech.empty() && cost < erase_cost) {
+      erase = &ech;
+      erase_cost = cost;
+    }
+  }
+  if (by_ed) erase = &caps_.ed;
+  if (erase == nullptr) return {last_diff, false};
+
+  Move(s, row, col, out);
+  SetPen(s, pen, out);
+  out += *erase;
+  const int last = erase == &caps_.ed ? kCols * (kRows - row + 1) : erase == &caps_.el ? kCols : last_diff;
+  for (int i = base + col - 1; i < base + last && i < kRows * kCols; ++i) s.cells[static_cast<std::size_t>(i)] = Cell{look, ' '};
+  return {last, true};
+}
+
+void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes) {
   for (int row = 1; row <= kRows; ++row) {
     const int base = (row - 1) * kCols;
+    const int this_row = row;
+    const std::size_t row_start = out.size();
+    int written_until = 0;  // blanks found cheaper to write than to erase
     for (int col = 1; col <= kCols; ++col) {
       const WantCell& w = want[base + col - 1];
       if (Same(s.cells[static_cast<std::size_t>(base + col - 1)], w)) continue;
+      if (IsBlank(w.ch) && col > written_until) {
+        const RunDone run = EraseRun(s, want, row, col, out);
+        if (run.erased) {
+          if (run.last > kCols) row = kRows;  // the rest of the screen is erased
+          col = run.last;
+          continue;
+        }
+        written_until = run.last;
+      }
       // Cells the cursor would pass over are written again when that is
-      // cheaper than moving over them and needs no pen change.
+      // cheaper than moving over them and needs no pen change; a gap no
+      // dearer than the cheapest move forward is so without working the
+      // move out.
+      bool rewritten = false;
+      MoveWay way;
       if (s.row == row && s.col > 0 && s.col < col && s.pen != kUnknown) {
         std::size_t cost = 0;
         bool fits = true;
-        for (int x = s.col; x < col && fits; ++x) {
+        for (int x = s.col; x < col && fits && cost <= kMaxGapBytes; ++x) {
           const WantCell& g = want[base + x - 1];
           fits = SameUnderPen(g, s.pen);
           cost += glyphs_[g.ch].size();
         }
-        if (fits && cost <= MoveString(s, row, col).size()) {
+        if (fits && cost > ForwardFloor()) way = BestMove(s, s.row, s.col, row, col);
+        if (fits && cost <= (way.found ? way.cost : ForwardFloor())) {
           for (int x = s.col; x < col; ++x) {
             const WantCell& g = want[base + x - 1];
             out += glyphs_[g.ch];
             s.cells[static_cast<std::size_t>(base + x - 1)] = Cell{s.pen, g.ch};
           }
           s.col = col;
+          rewritten = true;
         }
       }
-      Move(s, row, col, out);
+      if (!rewritten && (s.row != row || s.col != col))
+        Follow(s, way.found ? way : BestMove(s, s.row, s.col, row, col), row, col, out);
       if (!SameUnderPen(w, s.pen)) SetPen(s, w.pen, out);
       Put(s, row, col, w, out);
     }
+    if (row_bytes != nullptr) row_bytes[this_row] = out.size() - row_start;
   }
 }
 
@@ -359,7 +601,7 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
                           std::string& out) {
   const int n = std::abs(shift);
   if (n == 0 || n > bottom - top) return false;
-  if (top_ > 0 || left_ > 0) return false;
+  if (top_ > 0 || left_ > 0) return false;  // the border would move with the rows
   if (how == ScrollBy::kRegion) {
     if (caps_.csr.empty()) return false;
     if (shift > 0 && caps_.ind.empty() && caps_.indn.empty()) return false;
@@ -387,24 +629,24 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
   const auto shortest = [](const std::string& a, const std::string& b) -> std::string { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
   if (how == ScrollBy::kRegion) {
     if (s.top != top || s.bottom != bottom) {
-      out += Param(caps_.csr, top - 1, bottom - 1);
+      out += Format(Fmt::kCsr, top - 1, bottom - 1);
       s.top = top;
       s.bottom = bottom;
       s.row = s.col = 0;  // some terminals home the cursor, some do not
     }
     if (shift > 0) {
       Move(s, bottom, s.row == bottom && s.col > 0 ? s.col : 1, out);
-      const std::string many = caps_.indn.empty() ? "" : Param(caps_.indn, n);
+      const std::string many = caps_.indn.empty() ? "" : Format(Fmt::kIndn, n);
       const bool by_ind = !caps_.ind.empty() && (many.empty() || Repeat(caps_.ind, n).size() <= many.size());
       out += by_ind ? Repeat(caps_.ind, n) : many;
       if (by_ind && caps_.onlcr && caps_.ind == "\n") s.col = 1;
     } else {
       Move(s, top, s.row == top && s.col > 0 ? s.col : 1, out);
-      out += shortest(caps_.ri.empty() ? "" : Repeat(caps_.ri, n), caps_.rin.empty() ? "" : Param(caps_.rin, n));
+      out += shortest(caps_.ri.empty() ? "" : Repeat(caps_.ri, n), caps_.rin.empty() ? "" : Format(Fmt::kRin, n));
     }
   } else {
-    const std::string del = shortest(n == 1 ? caps_.dl1 : "", caps_.dl.empty() ? "" : Param(caps_.dl, n));
-    const std::string ins = shortest(n == 1 ? caps_.il1 : "", caps_.il.empty() ? "" : Param(caps_.il, n));
+    const std::string del = shortest(n == 1 ? caps_.dl1 : "", caps_.dl.empty() ? "" : Format(Fmt::kDl, n));
+    const std::string ins = shortest(n == 1 ? caps_.il1 : "", caps_.il.empty() ? "" : Format(Fmt::kIl, n));
     if (del.empty() || ins.empty()) return false;
     Move(s, shift > 0 ? top : bottom - n + 1, 1, out);
     out += del;
@@ -427,6 +669,13 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
   return true;
 }
 
+std::uint64_t ScreenWriter::LookOf(std::uint8_t ch, std::uint16_t pen) const {
+  if (!IsBlank(ch)) return std::uint64_t{ch} << 16 | pen;
+  const Pen& p = pens_[pen];
+  if (p.reverse || p.underline) return std::uint64_t{1} << 32 | pen;
+  return std::uint64_t{2} << 32 | static_cast<std::uint32_t>(p.bg + 1);
+}
+
 bool ScreenWriter::RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const {
   for (int col = 0; col < kCols; ++col) {
     if (!Same(s.cells[static_cast<std::size_t>((have_row - 1) * kCols + col)], want[(want_row - 1) * kCols + col])) return false;
@@ -441,9 +690,29 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   }
   // Blocks of rows that moved: for every shift, the longest run of rows the
   // frame wants that the terminal shows that many rows lower or higher.
+  // Rows are compared by a fingerprint of their looks first, so that the 625
+  // pairs cost one pass over each frame.
+  std::uint64_t want_print[kRows + 1], have_print[kRows + 1];
+  bool have_known[kRows + 1];
+  for (int row = 1; row <= kRows; ++row) {
+    std::uint64_t w = 14695981039346656037u, h = w;
+    have_known[row] = true;
+    for (int i = (row - 1) * kCols; i < row * kCols; ++i) {
+      const Cell& c = state_.cells[static_cast<std::size_t>(i)];
+      w = (w ^ LookOf(want[i].ch, want[i].pen)) * 1099511628211u;
+      if (c.pen == kUnknown) {
+        have_known[row] = false;
+      } else {
+        h = (h ^ LookOf(c.ch, c.pen)) * 1099511628211u;
+      }
+    }
+    want_print[row] = w;
+    have_print[row] = h;
+  }
   bool eq[kRows + 1][kRows + 1];  // [want row][shown row]
   for (int w = 1; w <= kRows; ++w) {
-    for (int h = 1; h <= kRows; ++h) eq[w][h] = RowEquals(state_, h, want, w);
+    for (int h = 1; h <= kRows; ++h)
+      eq[w][h] = have_known[h] && want_print[w] == have_print[h] && RowEquals(state_, h, want, w);
   }
   struct Block {
     int top, bottom, shift, gain;
@@ -471,26 +740,51 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
       if (best.gain > 0) blocks.push_back(best);
     }
   }
-  if (blocks.empty()) {
-    WriteDiff(state_, want, out);
-    return;
-  }
   std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.gain > b.gain; });
   if (blocks.size() > 3) blocks.resize(3);
 
+  // The difference as it stands, with what each row of it costs; another
+  // way is worked out in full only when its best case beats the best so far.
   State best_state = state_;
   std::string best;
-  WriteDiff(best_state, want, best);
+  std::size_t row_bytes[kRows + 1] = {};
+  WriteDiff(best_state, want, best, row_bytes);
+  const std::size_t plain = best.size();
+  const auto keep_if_shorter = [&](State& s, std::string& bytes) {
+    if (bytes.size() < best.size()) {
+      best = std::move(bytes);
+      best_state = std::move(s);
+    }
+  };
   for (const Block& b : blocks) {
+    // At best a scroll saves what the rows it brings cost without it.
+    std::size_t saved = 0;
+    const int first = b.shift > 0 ? b.top : b.top - b.shift;
+    const int last = b.shift > 0 ? b.bottom - b.shift : b.bottom;
+    for (int w = first; w <= last; ++w)
+      if (!eq[w][w]) saved += row_bytes[w];
     for (ScrollBy how : {ScrollBy::kRegion, ScrollBy::kInsertDelete}) {
       State s = state_;
       std::string bytes;
       if (!Scroll(s, want, b.top, b.bottom, b.shift, how, bytes)) continue;
+      if (bytes.size() + plain - std::min(saved, plain) >= best.size()) continue;
       WriteDiff(s, want, bytes);
-      if (bytes.size() < best.size()) {
-        best = std::move(bytes);
-        best_state = std::move(s);
-      }
+      keep_if_shorter(s, bytes);
+    }
+  }
+  // A frame with little in common with the screen can cost less cleared and
+  // drawn anew than as the difference (the blanks then come free, every
+  // other cell is written).
+  if (best.size() > static_cast<std::size_t>(kRows * kCols / 4)) {
+    std::size_t cells = 0;
+    for (int i = 0; i < kRows * kCols && cells < best.size(); ++i)
+      if (!IsBlank(want[i].ch)) cells += glyphs_[want[i].ch].size();
+    if (cells < best.size()) {
+      State s = state_;
+      std::string bytes;
+      ClearAll(s, want, bytes);
+      WriteDiff(s, want, bytes);
+      keep_if_shorter(s, bytes);
     }
   }
   out += best;
@@ -505,7 +799,7 @@ void ScreenWriter::Reset(std::string& out) {
     SetPen(state_, 0, out);
   }
   if ((state_.top != 1 || state_.bottom != lines_) && !caps_.csr.empty()) {
-    out += Param(caps_.csr, 0, lines_ - 1);
+    out += Format(Fmt::kCsr, 0, lines_ - 1);
     state_.top = 1;
     state_.bottom = lines_;
     state_.row = state_.col = 0;

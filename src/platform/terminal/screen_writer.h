@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kdv {
@@ -16,7 +17,7 @@ namespace kdv {
 // Strings with parameters are terminfo formats, expanded with tiparm.
 struct TermCaps {
   std::string cup, cr, cud1, cud, cuu1, cuu, cuf1, cuf, cub1, cub, hpa, vpa;
-  std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear;
+  std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear, el, ech, ed;
   std::string sgr0, op, bold, smul, rev, blink, setaf, setab, rmam, smam;
   bool am = false;     // writing the last column wraps
   bool xenl = false;   // ... only when the next character comes
@@ -53,6 +54,9 @@ class ScreenWriter {
   // glyphs: the bytes that draw each code page 437 byte in one column;
   // " " marks the blanks. height, width: the terminal's size (at least 25 x 80).
   ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width);
+  // Not copied: the cache of formatted control strings points into itself.
+  ScreenWriter(const ScreenWriter&) = delete;
+  ScreenWriter& operator=(const ScreenWriter&) = delete;
 
   // The number that stands for pen in WantCell (the default pen is 0).
   std::uint16_t PenId(const Pen& pen);
@@ -96,6 +100,23 @@ class ScreenWriter {
   };
   enum class ScrollBy { kRegion, kInsertDelete };
 
+  // A cursor move: up to three control strings, each sent a number of times.
+  struct MoveWay {
+    const std::string* part[3] = {};
+    int times[3] = {};
+    int parts = 0;
+    std::size_t cost = 0;
+    bool found = false;
+    void Add(const std::string& s, int n) {
+      part[parts] = &s;
+      times[parts++] = n;
+      cost += s.size() * static_cast<std::size_t>(n);
+    }
+  };
+  // The parameterised capabilities, each formatted once per argument.
+  enum class Fmt { kCup, kCud, kCuu, kCuf, kCub, kHpa, kVpa, kCsr, kIndn, kRin, kIl, kDl, kSetaf, kSetab, kEch, kCount };
+
+  const std::string& Format(Fmt which, int a, int b = 0) const;
   bool IsBlank(std::uint8_t ch) const { return blank_[ch]; }
   // The terminal's cell looks like the wanted one.
   bool Same(const Cell& have, const WantCell& want) const;
@@ -103,14 +124,36 @@ class ScreenWriter {
   bool SameUnderPen(const WantCell& want, std::uint16_t pen) const;
   bool BlankLooksSame(std::uint16_t a, std::uint16_t b) const;
   std::uint16_t ErasedPen(std::uint16_t pen);  // what erasing leaves with pen set
-  std::string MoveString(const State& s, int row, int col) const;
+  // The cheapest way from (from_row, from_col) (0 when unknown) to (row, col)
+  // within s's scroll region.
+  MoveWay BestMove(const State& s, int from_row, int from_col, int row, int col) const;
+  std::size_t MoveCost(const State& s, int from_row, int from_col, int row, int col) const;
+  // No move right on a row is shorter than this (gaps of cells that cost no
+  // more are rewritten instead).
+  std::size_t ForwardFloor() const;
+  static constexpr std::size_t kMaxGapBytes = 64;  // gaps dearer are moved over
   void Move(State& s, int row, int col, std::string& out) const;
+  void Follow(State& s, const MoveWay& way, int row, int col, std::string& out) const;  // way from BestMove
+  void PenChange(std::uint16_t from, std::uint16_t to, std::string& out) const;
+  std::size_t PenCost(std::uint16_t from, std::uint16_t to) const;
   void SetPen(State& s, std::uint16_t pen, std::string& out) const;
   void Put(State& s, int row, int col, const WantCell& cell, std::string& out) const;
   void ClearAll(State& s, const WantCell* want, std::string& out);
-  void WriteDiff(State& s, const WantCell* want, std::string& out) const;
+  // The run of blanks that starts at the differing blank (row, col): erased
+  // when that is cheaper than writing it. last: the run's last column that
+  // differs (past the frame's end for an erase to the end of the screen).
+  struct RunDone {
+    int last = 0;
+    bool erased = false;
+  };
+  RunDone EraseRun(State& s, const WantCell* want, int row, int col, std::string& out);
+  // row_bytes, when given, gets what each row cost (indexed 1 to kRows).
+  void WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes = nullptr);
   bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
   void Blank(State& s, int row, std::uint16_t pen) const;
+  // What a cell shows as one number: equal exactly when the looks are alike
+  // (blanks by their background unless reverse or underline show the pen).
+  std::uint64_t LookOf(std::uint8_t ch, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
 
   void DrawBorder(State& s, std::string& out);
@@ -122,6 +165,9 @@ class ScreenWriter {
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_{};
   std::vector<Pen> pens_;  // by PenId
+  mutable std::unordered_map<std::uint32_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
+  mutable std::vector<const std::string*> format_slots_[static_cast<int>(Fmt::kCount)];  // into formatted_
+  mutable std::size_t forward_floor_ = 0;
   int lines_;
   int cols_;
   State state_;

@@ -167,6 +167,8 @@ PcKey TerminalKeys::WaitKey() {
   }
 }
 
+bool TerminalKeys::KeysQueued() { return Ready(); }
+
 bool TerminalKeys::BreakPending() {
   if (signals_.BreakPending()) return true;
   // A Ctrl-C typed at the terminal waits in the input, perhaps behind other

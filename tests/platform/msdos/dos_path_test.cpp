@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "platform/base/cp437.h"
@@ -118,6 +119,58 @@ TEST(DosNames, AliasesAreStableAndRespectDirectNames) {
   EXPECT_EQ(AssignDosNames({"müll"}), std::vector<std::string>{"M\x9aLL"});
   EXPECT_EQ(AssignDosNames({"\xff\xfe"}), std::vector<std::string>{"__~1"});
   EXPECT_EQ(AssignDosNames({"averyveryverylongname"}), std::vector<std::string>{"AVERYV~1"});
+}
+
+// The alias numbering as a search from ~1 for every name would give it: over
+// thousands of names whose stems share prefixes, cross the ~9/~10 and
+// ~99/~100 boundaries (where fewer characters of the stem are kept) and meet
+// direct names that already hold some numbers.
+TEST(DosNames, AliasNumbersEqualAFullSearch) {
+  std::mt19937 random(17);
+  const std::vector<std::string> stems = {"abcdefgh", "abcdefxy", "abcdef", "abcde", "abcd efgh", "ab", "abc.def"};
+  const std::vector<std::string> exts = {".txt", ".text", "", ".dat"};
+  std::set<std::string> unique;
+  for (int i = 0; i < 2500; ++i) {
+    const std::string& stem = stems[random() % stems.size()];
+    std::string name = stem + std::to_string(random() % 400) + exts[random() % exts.size()];
+    unique.insert(name);
+  }
+  for (const char* direct : {"ABCDEF~3.TXT", "ABCDE~12.TXT", "ABCD~105.TXT", "AB~1", "ABCDEF~1", "ABCDE~10.DAT"})
+    unique.insert(direct);
+  const std::vector<std::string> hosts(unique.begin(), unique.end());
+  const std::vector<std::string> dos = AssignDosNames(hosts);
+  ASSERT_EQ(dos.size(), hosts.size());
+
+  // Direct names first, then upper-case forms, then the aliases in order.
+  std::set<std::string> taken;
+  std::vector<bool> direct(hosts.size());
+  for (std::size_t i = 0; i < hosts.size(); ++i) direct[i] = IsCanonicalName(hosts[i]) && taken.insert(hosts[i]).second;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (direct[i]) continue;
+    const std::string upper = DosUpper(hosts[i]);
+    direct[i] = IsCanonicalName(upper) && taken.insert(upper).second;
+    if (direct[i]) {
+      EXPECT_EQ(dos[i], upper);
+    }
+  }
+  int aliases = 0;
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    if (direct[i]) continue;
+    ++aliases;
+    const std::size_t dot = hosts[i].rfind('.');
+    std::string base, ext;
+    for (char c : hosts[i].substr(0, dot))
+      if (c != ' ' && c != '.') base += DosUpper(c);
+    if (dot != std::string::npos) ext = DosUpper(hosts[i].substr(dot + 1, 3));
+    std::string expected;
+    for (unsigned number = 1; expected.empty(); ++number) {
+      const std::string suffix = "~" + std::to_string(number);
+      std::string alias = base.substr(0, 8 - suffix.size()) + suffix + (ext.empty() ? "" : "." + ext);
+      if (taken.insert(alias).second) expected = alias;
+    }
+    ASSERT_EQ(dos[i], expected) << hosts[i];
+  }
+  EXPECT_GT(aliases, 1500);
 }
 
 // DOS's file upper-case table for code page 437, written out as the glyphs it

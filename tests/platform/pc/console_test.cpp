@@ -75,6 +75,27 @@ TEST(Console, AttributeBitsAndRawExtendedKeys) {
   EXPECT_THROW(con.ReadKey(), KeyScriptExhausted);
 }
 
+TEST(Console, QueuedKeysAreShownOnceTheyAreUsedUp) {
+  HeadlessPc h;
+  auto& con = h.pc.console;
+  h.keys.SetTypeAhead(true);
+  h.keys.Type("abc");
+  for (int i = 0; i < 3; ++i) con.Write(std::string(1, static_cast<char>(con.ReadKey())));
+  EXPECT_EQ(h.display.presents(), 0);
+  con.Delay(10);  // a delay still shows what was drawn
+  EXPECT_EQ(h.display.presents(), 1);
+  EXPECT_EQ(h.clock.NowMs(), 10u);
+  h.keys.Extended(80);
+  EXPECT_EQ(con.ReadKey(), 0);
+  EXPECT_EQ(con.ReadKey(), 80);
+  con.Write("d");
+  EXPECT_EQ(h.display.presents(), 1);
+  // Waiting with nothing queued shows the frame.
+  EXPECT_THROW(con.ReadKey(), KeyScriptExhausted);
+  EXPECT_EQ(h.display.presents(), 2);
+  EXPECT_EQ(h.display.cells().Char(4, 1), 'd');
+}
+
 TEST(Console, StartSwitchesNonTextModesAndNotesTheAttributeUnderTheCursor) {
   struct Case {
     std::uint8_t mode, want_mode;

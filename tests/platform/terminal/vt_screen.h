@@ -16,7 +16,11 @@ class VtScreen {
     bool bold = false, underline = false, reverse = false, blink = false;
   };
 
-  VtScreen(int rows, int cols) : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) { bottom_ = rows - 1; }
+  // bce: erased cells take the pen's background (else the default colours).
+  VtScreen(int rows, int cols, bool bce = true)
+      : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)), bce_(bce) {
+    bottom_ = rows - 1;
+  }
 
   const Cell& At(int row, int col) const { return cells_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)]; }
   int scrolled_off() const { return scrolled_off_; }
@@ -31,7 +35,7 @@ class VtScreen {
   Cell& CellAt(int r, int c) { return cells_[static_cast<std::size_t>(r * cols_ + c)]; }
   Cell Erased() const {
     Cell e;
-    e.bg = pen_.bg;
+    if (bce_) e.bg = pen_.bg;
     return e;
   }
   void ScrollUp(int top, int bottom, int n) {
@@ -236,6 +240,7 @@ class VtScreen {
   enum class Mode { kText, kEsc, kCsi, kCharset };
   int rows_, cols_;
   std::vector<Cell> cells_;
+  bool bce_;
   Cell pen_;
   int row_ = 0, col_ = 0;
   bool wrap_ = false;

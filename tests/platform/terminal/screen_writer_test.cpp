@@ -1,0 +1,193 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/vt_screen.h"
+
+namespace kdv {
+namespace {
+
+constexpr int kRows = ScreenWriter::kRows;
+constexpr int kCols = ScreenWriter::kCols;
+
+TermCaps XtermCaps() {
+  static const bool loaded = [] {
+    int err = 0;
+    return setupterm(const_cast<char*>("xterm-256color"), STDOUT_FILENO, &err) == OK;
+  }();
+  if (!loaded) return {};
+  return TermCaps::FromTerminfo();
+}
+
+// Printable ASCII as itself; 0x00, 0x20 and 0xFF are the blanks.
+std::array<std::string, 256> AsciiGlyphs() {
+  std::array<std::string, 256> g;
+  for (int ch = 0; ch < 256; ++ch) {
+    const bool printable = ch > 0x20 && ch < 0x7F;
+    g[static_cast<std::size_t>(ch)] = printable ? std::string(1, static_cast<char>(ch)) : ch % 7 == 0 ? "#" : " ";
+  }
+  g[0] = g[0x20] = g[0xFF] = " ";
+  return g;
+}
+
+const std::array<std::string, 256>& Glyphs() {
+  static const std::array<std::string, 256> glyphs = AsciiGlyphs();
+  return glyphs;
+}
+
+bool IsBlankByte(std::uint8_t ch) { return Glyphs()[ch] == " "; }
+
+// The terminal shows the frame: glyphs and pens, blanks by what they show
+// (background, or foreground when reversed, and an underline); what lies
+// beyond the frame on a larger terminal stays blank in the default colours.
+::testing::AssertionResult Shows(const VtScreen& vt, const std::vector<WantCell>& want, const std::vector<Pen>& pens,
+                                 int height, int width) {
+  for (int row = 1; row <= height; ++row) {
+    for (int col = 1; col <= width; ++col) {
+      const VtScreen::Cell& c = vt.At(row, col);
+      if (row > kRows || col > kCols) {
+        if (c.glyph != " " || c.bg != -1 || c.reverse || c.underline)
+          return ::testing::AssertionFailure() << "outside the frame, (" << col << ", " << row << ") shows '" << c.glyph
+                                               << "' on " << c.bg;
+        continue;
+      }
+      const WantCell& w = want[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
+      const Pen& p = pens[w.pen];
+      const bool blank = IsBlankByte(w.ch);
+      bool same;
+      if (blank) {
+        same = c.glyph == " " && c.reverse == p.reverse && c.underline == p.underline &&
+               (c.reverse ? c.fg : c.bg) == (p.reverse ? p.fg : p.bg);
+      } else {
+        same = c.glyph == Glyphs()[w.ch] && c.fg == p.fg && c.bg == p.bg && c.bold == p.bold &&
+               c.underline == p.underline && c.reverse == p.reverse && c.blink == p.blink;
+      }
+      if (!same)
+        return ::testing::AssertionFailure() << "cell (" << col << ", " << row << ") shows '" << c.glyph << "' " << c.fg
+                                             << "/" << c.bg << (c.reverse ? " reverse" : "") << ", wanted byte "
+                                             << int{w.ch} << " " << p.fg << "/" << p.bg << (p.reverse ? " reverse" : "");
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct Variant {
+  const char* name;
+  bool bce;
+  bool erase;  // el, ech and ed offered
+  int height, width;
+};
+
+// Random frames full of runs of blanks (ends of rows, gaps inside rows, boxes,
+// pages that turn blank below some row, rows that scrolled) in colours with
+// and without attributes: replayed through the terminal model, every frame
+// shows exactly.
+TEST(ScreenWriter, RandomFramesWithErasedBlanksReplayExactly) {
+  const TermCaps xterm = XtermCaps();
+  if (xterm.cup.empty()) GTEST_SKIP() << "no terminfo entry for xterm-256color";
+  ASSERT_FALSE(xterm.el.empty());
+  ASSERT_FALSE(xterm.ech.empty());
+  ASSERT_FALSE(xterm.ed.empty());
+  for (const Variant& v : {Variant{"bce", true, true, kRows, kCols}, Variant{"no bce", false, true, kRows, kCols},
+                           Variant{"no erase", true, false, kRows, kCols},
+                           Variant{"larger terminal, bce", true, true, 30, 100},
+                           Variant{"larger terminal, no bce", false, true, 30, 100}}) {
+    SCOPED_TRACE(v.name);
+    TermCaps caps = xterm;
+    caps.bce = v.bce;
+    if (!v.erase) caps.el.clear(), caps.ech.clear(), caps.ed.clear();
+    ScreenWriter writer(caps, AsciiGlyphs(), v.height, v.width);
+    VtScreen vt(v.height, v.width, v.bce);
+    std::vector<Pen> pens;
+    std::vector<std::uint16_t> ids;
+    for (int fg : {-1, 0, 7, 14})
+      for (int bg : {-1, 1, 4, 7}) {
+        for (const Pen& p : {Pen{fg, bg}, Pen{fg, bg, true}, Pen{fg, bg, false, false, true}, Pen{fg, bg, false, true},
+                             Pen{fg, bg, false, false, false, true}}) {
+          ids.push_back(writer.PenId(p));
+          if (pens.size() <= ids.back()) pens.resize(ids.back() + 1u);
+          pens[ids.back()] = p;
+        }
+      }
+    std::mt19937 random(4711);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto any_pen = [&] { return ids[static_cast<std::size_t>(pick(0, static_cast<int>(ids.size()) - 1))]; };
+    const auto blank = [&] { static const std::uint8_t b[] = {0x20, 0x20, 0x20, 0x00, 0xFF}; return b[pick(0, 4)]; };
+    std::vector<WantCell> frame(kRows * kCols);
+    const auto at = [&](int row, int col) -> WantCell& { return frame[static_cast<std::size_t>((row - 1) * kCols + col - 1)]; };
+    for (int step = 0; step < 400; ++step) {
+      const int kind = pick(0, 5);
+      if (kind == 0 || step == 0) {
+        const std::uint16_t fill = any_pen();
+        for (WantCell& c : frame) c = WantCell{blank(), fill};
+      } else if (kind == 1) {
+        const int shift = pick(-5, 5);
+        std::vector<WantCell> moved(frame.size(), WantCell{' ', any_pen()});
+        for (int row = 1; row <= kRows; ++row)
+          if (row + shift >= 1 && row + shift <= kRows)
+            for (int col = 1; col <= kCols; ++col) moved[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = at(row + shift, col);
+        frame = moved;
+      } else if (kind == 2) {
+        // The page turns blank below some row, in one look or almost.
+        const std::uint16_t fill = any_pen();
+        const int from = pick(1, kRows);
+        for (int row = from; row <= kRows; ++row)
+          for (int col = (row == from ? pick(1, kCols) : 1); col <= kCols; ++col) at(row, col) = WantCell{blank(), fill};
+        if (pick(0, 1) == 0) at(pick(from, kRows), pick(1, kCols)).ch = 'x';
+      }
+      // Text lines that end in blanks, boxes of blanks, odd cells.
+      for (int i = pick(0, 8); i > 0; --i) {
+        const int row = pick(1, kRows), col = pick(1, kCols), len = pick(0, kCols - col + 1);
+        const std::uint16_t pen = any_pen(), rest = pick(0, 2) == 0 ? any_pen() : pen;
+        for (int c = col; c < col + len; ++c) at(row, c) = WantCell{static_cast<std::uint8_t>(pick('a', 'z')), pen};
+        for (int c = col + len; c <= kCols && pick(0, 30) != 0; ++c) at(row, c) = WantCell{blank(), rest};
+      }
+      for (int i = pick(0, 3); i > 0; --i) {
+        const int top = pick(1, kRows), left = pick(1, kCols);
+        const int bottom = pick(top, kRows), right = pick(left, kCols);
+        const std::uint16_t pen = any_pen();
+        for (int row = top; row <= bottom; ++row)
+          for (int col = left; col <= right; ++col) at(row, col) = WantCell{blank(), pen};
+      }
+      for (int i = pick(0, 5); i > 0; --i) at(pick(1, kRows), pick(1, kCols)) = WantCell{static_cast<std::uint8_t>(pick(0, 255)), any_pen()};
+      std::string out;
+      writer.Update(frame.data(), out);
+      writer.PlaceCursor(pick(1, kRows), pick(1, kCols), out);
+      vt.Feed(out);
+      ASSERT_TRUE(Shows(vt, frame, pens, v.height, v.width)) << "step " << step << ": " << ::testing::PrintToString(out);
+    }
+  }
+}
+
+// A page that turns blank below its first row costs the erase, not the blanks.
+TEST(ScreenWriter, BlankPageIsErased) {
+  const TermCaps caps = XtermCaps();
+  if (caps.cup.empty()) GTEST_SKIP() << "no terminfo entry for xterm-256color";
+  ScreenWriter writer(caps, AsciiGlyphs(), kRows, kCols);
+  const std::uint16_t text = writer.PenId(Pen{14, 4});
+  const std::uint16_t bar = writer.PenId(Pen{0, 7});
+  std::vector<WantCell> frame(kRows * kCols, WantCell{'t', text});
+  for (int col = 0; col < kCols; ++col) frame[static_cast<std::size_t>((kRows - 1) * kCols + col)] = WantCell{' ', bar};
+  std::string out;
+  writer.Update(frame.data(), out);
+  for (int i = kCols; i < (kRows - 1) * kCols; ++i) frame[static_cast<std::size_t>(i)].ch = ' ';
+  out.clear();
+  writer.Update(frame.data(), out);
+  // Rows 2 to 24 turn blank: a move and an erase to the end of each row.
+  EXPECT_LE(out.size(), 23u * 8) << ::testing::PrintToString(out);
+  for (int i = kCols; i < kRows * kCols; ++i) frame[static_cast<std::size_t>(i)] = WantCell{' ', text};
+  out.clear();
+  writer.Update(frame.data(), out);
+  // Everything below row 1 in one colour: one erase to the end of the screen.
+  EXPECT_LE(out.size(), 16u) << ::testing::PrintToString(out);
+}
+
+}  // namespace
+}  // namespace kdv
