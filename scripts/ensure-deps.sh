@@ -7,8 +7,11 @@ set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
 packages=(cmake g++ ninja-build libncurses-dev)
-# pulseaudio: the test that plays the tones through a private sound server.
-[ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev lintian pulseaudio)
+# ncurses-term: the terminal types of the terminal matrix test; xterm to
+# x11-utils: the xterm pixel test under Xvfb; pulseaudio: the test that plays
+# the tones through a private sound server.
+[ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev lintian pulseaudio ncurses-term util-linux xterm
+  xvfb xdotool imagemagick x11-utils)
 for pkg in "${packages[@]}"; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then

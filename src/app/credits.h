@@ -11,7 +11,7 @@ namespace kdv {
 namespace credits_text {
 inline constexpr auto kLine1 = "(c) 1991 by Bitkontor Quarzhausen"_cp;
 inline constexpr auto kLine2 = "                                   "_cp;
-inline constexpr auto kLine3 = "Programm und Handbuch: Quarzhausener Team"_cp;
+inline constexpr auto kLine3 = "Programm/Handbuch: Quarzhausener Team"_cp;
 inline constexpr auto kLine4 = "Version 1.0  -  März 1991"_cp;
 inline constexpr auto kLine5 = "Am Erfindergarten 7"_cp;
 inline constexpr auto kLine6 = "9999 Quarzhausen"_cp;
@@ -22,12 +22,13 @@ inline constexpr std::string_view kCreditLines[6] = {
     credits_text::kLine4.view(), credits_text::kLine5.view(), credits_text::kLine6.view(),
 };
 
-// Every line ends inside the work area, whose last column is 78.
+// Every line ends by column 60: the boxes drawn over the title screen (the
+// printing question) clear columns 20 to 60 only, and a longer line would
+// stay visible inside them.
 consteval bool CreditsFitWorkArea() {
   constexpr int columns[6] = {23, 23, 23, 28, 29, 29};
   for (int i = 0; i < 6; ++i)
-    if (kCreditLines[i].empty() || columns[i] + static_cast<int>(kCreditLines[i].size()) - 1 > 78)
-      return false;
+    if (kCreditLines[i].empty() || columns[i] + static_cast<int>(kCreditLines[i].size()) - 1 > 60) return false;
   return kCreditLines[1] == std::string_view("                                   ");
 }
 static_assert(CreditsFitWorkArea());

@@ -58,7 +58,7 @@ TEST(MainScreen, FirstPassPicture) {
 ║                                                                             ║
 ║                     (c) 1991 by Bitkontor Quarzhausen                       ║
 ║                                                                             ║
-║                     Programm und Handbuch: Quarzhausener Team               ║
+║                     Programm/Handbuch: Quarzhausener Team                   ║
 ║                          Version 1.0  -  März 1991                          ║
 ║                           Am Erfindergarten 7                               ║
 ║                           9999 Quarzhausen                                  ║

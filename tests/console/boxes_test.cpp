@@ -16,8 +16,8 @@ TEST(Boxes, ErrorBoxWidths) {
   struct Case {
     int length, left, right;
   };
-  const Case cases[] = {{5, 31, 49}, {13, 31, 49}, {14, 31, 49}, {15, 30, 50}, {16, 30, 50},
-                        {17, 29, 51}, {18, 29, 51}, {70, 3, 77}};
+  const Case cases[] = {{5, 31, 49},  {13, 31, 49}, {14, 31, 49}, {15, 30, 50},
+                        {16, 30, 50}, {17, 29, 51}, {18, 29, 51}, {70, 3, 77}};
   for (const auto& c : cases) {
     ConsoleRig rig;
     rig.Press(KeyEsc);
@@ -95,6 +95,31 @@ TEST(Boxes, AskYesNoAcceptsOnlyJAndN) {
   EXPECT_FALSE(rig.screen.CursorVisible());
   rig.Press('n');
   EXPECT_FALSE(rig.boxes.AskYesNo(27, 22, "", "Frage"));
+}
+
+// While the error box waits its cursor is hidden and its inner row blank
+// but for the message; it beeps once; the yes/no box beeps once too.
+TEST(Boxes, ErrorBoxHidesTheCursorBlanksItsRowAndBeeps) {
+  ConsoleRig rig;
+  for (int col = 1; col <= 80; ++col) rig.h.pc.video.Char(col, 24) = 'x';
+  rig.screen.ShowCursor();
+  rig.Press(KeyEsc);
+  rig.boxes.ShowError("kaputt");
+  EXPECT_FALSE(rig.h.display.last().cursor_visible);
+  Shown s{rig.h.display.cells()};
+  const int text_col = Screen::CentredColumn(32, 48, 6);
+  EXPECT_EQ(s.Text(32, 24, text_col - 32), std::string(static_cast<std::size_t>(text_col - 32), ' '));
+  EXPECT_EQ(s.Text(text_col, 24, 6), "kaputt");
+  EXPECT_EQ(s.Text(text_col + 6, 24, 48 - text_col - 5), std::string(static_cast<std::size_t>(48 - text_col - 5), ' '));
+  EXPECT_EQ(s.Text(30, 24, 1), "x");  // outside the box nothing changed
+  EXPECT_EQ(rig.h.speaker.tones().size(), 1u);
+  EXPECT_TRUE(rig.screen.CursorVisible());  // restored after the box
+
+  ConsoleRig ask;
+  ask.Press('j');
+  EXPECT_TRUE(ask.boxes.AskYesNo(27, 22, "", "Frage"));
+  EXPECT_EQ(ask.h.speaker.CountTones(BeepFrequency), 1);
+  EXPECT_FALSE(ask.h.display.last().cursor_visible);
 }
 
 }  // namespace

@@ -49,6 +49,11 @@ for term in tmux-256color xterm-256color screen; do
   expect_key "ch=8 scan=0" BSpace
   expect_key "ch=9 scan=0" Tab
   expect_key "ch=26 scan=0" C-z
+  # The keypad (application mode, as the program sets it) types its characters.
+  expect_key "ch=49 scan=0" KP1
+  expect_key "ch=55 scan=0" KP7
+  expect_key "ch=46 scan=0" KP.
+  expect_key "ch=43 scan=0" KP+
   # Esc and a letter typed apart are two keys.
   count=$((count + 1)); kdv_keys Escape; kdv_wait_for "#$count ch=27 scan=0"
   expect_key "ch=104 scan=0" h
@@ -150,16 +155,45 @@ kdv_wait_for "#1 ch=0 scan=60"
 expect_key_after_resume() { count=1; expect_key "$@"; }
 expect_key_after_resume "ch=0 scan=61" F3
 
-# Too small a terminal: a notice until it is large enough again.
+# Too small a terminal: a notice until it is large enough again; keys typed
+# behind it do not act.
 kdv_resize 60 20
 kdv_wait_for "Bitte das Terminal auf mindestens"
+kdv_wait_for "Strg+C beendet das Programm."
 kdv_wait_gone "kdv_keyecho:"
+kdv_keys F4 q
+sleep 0.3
+[ -f "$KDV_TMP/exit" ] && kdv_fail "a key acted behind the size notice"
 kdv_resize 100 30
 kdv_wait_for "kdv_keyecho:"
 kdv_wait_for "#2 ch=0 scan=61"
 kdv_wait_gone "Bitte das Terminal"
+expect_key_after_notice() { count=2; expect_key "$@"; }
+expect_key_after_notice "ch=0 scan=63" F5
 kdv_keys q
 kdv_expect_eq "exit code after resize" 0 "$(kdv_wait_exit)"
+# Ctrl-C behind the notice ends the program at once.
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+kdv_resize 60 20
+kdv_wait_for "Strg+C beendet das Programm."
+kdv_keys C-c
+kdv_expect_eq "exit code after Ctrl-C behind the notice" 255 "$(kdv_wait_exit)"
+
+# Shrunk and grown back while the program is busy: the whole screen comes back.
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+kdv_keys b
+kdv_wait_for "busy"
+kdv_resize 80 18
+sleep 0.2
+kdv_resize 80 25
+kdv_wait_for "done" 5
+sleep 0.3
+kdv_expect_eq "bottom-right cell after a resize while busy" "#" "$(kdv_row 25 | cut -c80)"
+kdv_expect_eq "top row after a resize while busy" "kdv_keyecho: q ends, x ends with 7" "$(kdv_row 1 | sed 's/ *$//')"
+kdv_keys q
+kdv_expect_eq "exit code after the busy resize" 0 "$(kdv_wait_exit)"
 
 # No terminal, or a dumb one: one line on stderr, exit code 1.
 out=$("$ECHO" </dev/null 2>&1 >/dev/null); code=$?
@@ -167,5 +201,12 @@ kdv_expect_eq "exit code without a terminal" 1 "$code"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || kdv_fail "expected one line, got: $out"
 kdv_run TERM=dumb "$ECHO"
 kdv_expect_eq "exit code with TERM=dumb" 1 "$(kdv_wait_exit)"
+# Glass and hard-copy terminals cannot place the cursor: refused alike.
+for term in glasstty lpr tty33; do
+  infocmp "$term" >/dev/null 2>&1 || kdv_fail "no terminfo entry for $term (Debian package ncurses-term)"
+  kdv_run TERM=$term "$ECHO"
+  kdv_expect_eq "exit code with TERM=$term" 1 "$(kdv_wait_exit)"
+  kdv_wait_for "TERM nennt kein bildschirmfähiges Terminal." 5
+done
 
 echo "keys_test: ok"

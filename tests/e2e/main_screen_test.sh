@@ -25,7 +25,8 @@ for r in $(seq 1 25); do
   kdv_expect_eq "row $r" "${want[$((r - 1))]}" "${got[$((r - 1))]}"
 done
 
-# The credit lines are ours to word, but stand at their columns inside the frame;
+# The credit lines are ours to word, but stand at their columns inside the frame
+# and within columns 20 to 60;
 # the one at (23, 11) is blank.
 for place in 10:23 12:23 13:28 14:29 15:29; do
   r=${place%:*}; col=${place#*:}
@@ -34,6 +35,8 @@ for place in 10:23 12:23 13:28 14:29 15:29; do
   kdv_expect_eq "frame right on row $r" "║" "${line:78:1}"
   kdv_expect_eq "blanks before the credit line on row $r" "${blank:0:$((col - 2))}" "${line:1:$((col - 2))}"
   [ "${line:$((col - 1)):1}" != " " ] || kdv_fail "the credit line on row $r does not start at column $col: '${got[$((r - 1))]}'"
+  # ... and end by column 60, inside what the printing question box clears.
+  kdv_expect_eq "blanks after column 60 on row $r" "${blank:0:18}" "${line:60:18}"
 done
 
 # Column 80 is never written: no row reaches it.

@@ -22,10 +22,10 @@
 #include "fieldinput/last_error.h"
 #include "help/help_reader.h"
 #include "interpreter/interpreter.h"
+#include "platform/headless/headless.h"
 #include "platform/msdos/dos.h"
 #include "platform/msdos/dos_files.h"
 #include "platform/msdos/dos_path.h"
-#include "platform/headless/headless.h"
 #include "platform/terminal/key_decoder.h"
 #include "printing/printer_control.h"
 #include "support/temp_dir.h"
@@ -230,7 +230,8 @@ inline void FuzzViewer(std::string_view data) {
   Require(in.windows.Depth() == 0, "the viewer left a screen image");
   Require(pc.runtime.HeapUsed() == 0, "the viewer left heap blocks");
   Require(in.viewer.LineCount() <= MaxDocumentLines, "more lines than the viewer holds");
-  Require(in.viewer.LineCount() == static_cast<int>(std::min<std::size_t>(ReferenceLines(data, 79).size(), MaxDocumentLines)),
+  Require(in.viewer.LineCount() ==
+              static_cast<int>(std::min<std::size_t>(ReferenceLines(data, 79).size(), MaxDocumentLines)),
           "the viewer's line count differs from the line rules");
 }
 
@@ -292,7 +293,7 @@ inline void FuzzCommandLine(std::string_view data) {
   d.CheckOutside();
 }
 
-// The terminal key decoder: characters, named keys and time in the order the
+// The terminal key decoder: characters, the table's sequences and time in the order the
 // bytes say. Every PC key is well formed, and a pending Esc is always decided.
 inline void FuzzKeyDecoder(std::string_view data) {
   VirtualClock clock;
@@ -312,8 +313,10 @@ inline void FuzzKeyDecoder(std::string_view data) {
       decoder.Tick();
       i += 2;
     } else if (b == 0xFE && i + 2 < data.size()) {
-      decoder.FeedKey(static_cast<TermKey>(static_cast<unsigned char>(data[i + 1]) % 26),
-                      static_cast<unsigned char>(data[i + 2]) & 15);
+      static const std::vector<KeySequence> table = KeySequences();
+      const std::size_t n = (static_cast<std::size_t>(static_cast<unsigned char>(data[i + 1])) << 8) |
+                            static_cast<unsigned char>(data[i + 2]);
+      decoder.FeedBytes(table[n % table.size()].bytes);
       i += 3;
     } else if (b == 0xFD && i + 3 < data.size()) {
       const char32_t cp = (static_cast<char32_t>(static_cast<unsigned char>(data[i + 1])) << 16) |

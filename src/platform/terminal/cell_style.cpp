@@ -62,6 +62,15 @@ constexpr std::string_view kHighGlyphs =
 
 static_assert(kLowGlyphs.size() == 32 && kHighGlyphs.size() == 128);
 
+// The line-drawing letters for 176-223: shades, single lines, and for the
+// double and mixed lines the single line of the same shape.
+constexpr std::string_view kAcsBlock =
+    "aaaxuuukkuxkjjjk"   // 176-191
+    "mvwtqntt"           // 192-199
+    "mlvwtqnvvwwmmlln"   // 200-215
+    "njl0    ";          // 216-223
+static_assert(kAcsBlock.size() == 48);
+
 }  // namespace
 
 int Nearest256(std::uint32_t rgb) { return NearestIndex(rgb); }
@@ -105,12 +114,33 @@ CellStyle MonoStyle(std::uint8_t attr) {
   }
   s.blink = (attr & 0x80) != 0;
   s.bold = (attr & 0x08) != 0;
-  if (masked == 0x70) {
+  // A light background (green to light grey: the boxes, the edit field, the
+  // highlight) shows inverse, so that a field's width can be seen; black and
+  // blue stay the dark background.
+  if (((attr >> 4) & 0x07) >= 2) {
     s.reverse = true;
   } else if ((attr & 0x07) == 1) {
     s.underline = true;
   }
   return s;
+}
+
+char AcsLetter(std::uint8_t ch) {
+  if (ch >= 176 && ch <= 223) return kAcsBlock[ch - 176] == ' ' ? '\0' : kAcsBlock[ch - 176];
+  switch (ch) {
+    case 24: return '-';   // arrows
+    case 25: return '.';
+    case 26: return '+';
+    case 27: return ',';
+    case 156: return '}';  // pound sign
+    case 227: return '{';  // pi
+    case 241: return 'g';  // plus/minus
+    case 242: return 'z';  // greater or equal
+    case 243: return 'y';  // less or equal
+    case 248: return 'f';  // degree
+    case 249: case 250: return '~';  // bullets
+    default: return '\0';
+  }
 }
 
 char AsciiGlyph(std::uint8_t ch) {

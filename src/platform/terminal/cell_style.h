@@ -7,11 +7,11 @@
 namespace kdv {
 
 enum class ColourDepth {
-  kNone,    // no colours: only bold, underline, reverse
-  kEight,   // 8 colours; bright text as bold
-  kSixteen, // the 16 ANSI colours
-  k256,     // xterm's 256-colour palette
-  kDirect,  // 24-bit colour values
+  kNone,     // no colours: only bold, underline, reverse
+  kEight,    // 8 colours; bright text as bold
+  kSixteen,  // the 16 ANSI colours
+  k256,      // xterm's 256-colour palette
+  kDirect,   // 24-bit colour values
 };
 
 struct CellStyle {
@@ -32,9 +32,14 @@ int Nearest256(std::uint32_t rgb);
 
 // Colour adapter: foreground bits 0-3, background bits 4-6, blink bit 7.
 CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth);
-// Monochrome adapter: 0x70 under mask 0x77 inverse, 0 invisible,
+// Monochrome adapter: a background from 2 (green) up inverse, 0 under mask 0x77 invisible,
 // foreground 1 underlined, bit 3 bright, bit 7 blink.
 CellStyle MonoStyle(std::uint8_t attr);
+
+// The VT100 line-drawing letter (as terminfo's acsc names it) that draws a
+// code page 437 glyph, '\0' when there is none. Double lines get the single
+// line of the same shape.
+char AcsLetter(std::uint8_t ch);
 
 // A printable ASCII character standing for a code page 437 glyph.
 char AsciiGlyph(std::uint8_t ch);

@@ -30,16 +30,101 @@ std::optional<PcKey> FunctionKey(int n, unsigned mods) {
   return Scan(static_cast<std::uint8_t>(59 + i));
 }
 
+TermKey FKey(int n) { return static_cast<TermKey>(static_cast<int>(TermKey::F1) + n - 1); }
+
 }  // namespace
 
-std::optional<PcKey> KeyDecoder::Translate(TermKey key, unsigned mods) {
+std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
+  std::vector<KeySequence> table;
+  const auto add = [&](std::string bytes, TermKey key, unsigned mods) {
+    table.push_back({std::move(bytes), key, mods});
+  };
+  struct Letter {
+    char final_byte;
+    TermKey key;
+  };
+  static constexpr Letter kLetters[] = {
+      {'A', TermKey::Up},   {'B', TermKey::Down}, {'C', TermKey::Right},  {'D', TermKey::Left},
+      {'H', TermKey::Home}, {'F', TermKey::End},  {'E', TermKey::Center}, {'P', TermKey::F1},
+      {'Q', TermKey::F2},   {'R', TermKey::F3},   {'S', TermKey::F4},
+  };
+  for (const auto& l : kLetters) {
+    add(std::string("\x1b[") + l.final_byte, l.key, 0);
+    add(std::string("\x1b[1") + l.final_byte, l.key, 0);
+    add(std::string("\x1bO") + l.final_byte, l.key, 0);
+    for (unsigned m = 2; m <= 8; ++m) {
+      add("\x1b[1;" + std::to_string(m) + l.final_byte, l.key, m - 1);
+      add("\x1bO" + std::to_string(m) + l.final_byte, l.key, m - 1);
+    }
+  }
+  struct Tilde {
+    int number;
+    TermKey key;
+  };
+  static constexpr Tilde kTildes[] = {
+      {1, TermKey::Home}, {7, TermKey::Home}, {4, TermKey::End},  {8, TermKey::End},  {2, TermKey::Ins},
+      {3, TermKey::Del},  {5, TermKey::PgUp}, {6, TermKey::PgDn}, {11, TermKey::F1},  {12, TermKey::F2},
+      {13, TermKey::F3},  {14, TermKey::F4},  {15, TermKey::F5},  {17, TermKey::F6},  {18, TermKey::F7},
+      {19, TermKey::F8},  {20, TermKey::F9},  {21, TermKey::F10}, {23, TermKey::F11}, {24, TermKey::F12},
+  };
+  // The VT220 numbering of F11-F20, read as Shift+F1-F10.
+  static constexpr int kShiftedNumbers[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+  const auto tilde_key = [&](const Tilde& t, unsigned mods, char final_byte) {
+    add("\x1b[" + std::to_string(t.number) + final_byte, t.key, mods);
+  };
+  for (const auto& t : kTildes) {
+    const bool shifted = options.shifted_function_keys_from_f11 && (t.number == 23 || t.number == 24);
+    if (shifted) continue;  // taken by the numbering below
+    tilde_key(t, 0, '~');
+    for (unsigned m = 2; m <= 8; ++m)
+      add("\x1b[" + std::to_string(t.number) + ";" + std::to_string(m) + "~", t.key, m - 1);
+    // rxvt marks Shift, Ctrl and both with the final byte.
+    tilde_key(t, kModShift, '$');
+    tilde_key(t, kModCtrl, '^');
+    tilde_key(t, kModCtrl | kModShift, '@');
+  }
+  if (options.shifted_function_keys_from_f11) {
+    for (int i = 0; i < 10; ++i) {
+      const Tilde t{kShiftedNumbers[i], FKey(i + 1)};
+      tilde_key(t, kModShift, '~');
+      tilde_key(t, kModShift | kModCtrl, '^');
+      tilde_key(t, kModShift | kModCtrl, '@');
+    }
+  }
+  // rxvt's Shift and Ctrl with the cursor keys.
+  static constexpr TermKey kArrows[] = {TermKey::Up, TermKey::Down, TermKey::Right, TermKey::Left};
+  for (int i = 0; i < 4; ++i) {
+    add(std::string("\x1b[") + static_cast<char>('a' + i), kArrows[i], kModShift);
+    add(std::string("\x1bO") + static_cast<char>('a' + i), kArrows[i], kModCtrl);
+  }
+  for (int i = 0; i < 5; ++i) add(std::string("\x1b[[") + static_cast<char>('A' + i), FKey(i + 1), 0);
+  add("\x1b[Z", TermKey::Tab, kModShift);
+  add("\x1bOM", TermKey::Enter, 0);
+  // The numeric keypad in application mode types its characters, as the
+  // PC's keypad does with Num Lock on.
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";
+  for (std::size_t i = 0; i < kKeypad.size(); ++i)
+    table.push_back({std::string("\x1bO") + static_cast<char>('j' + i), TermKey::Typed, 0, kKeypad[i]});
+  table.push_back({"\x1bOX", TermKey::Typed, 0, '='});
+  return table;
+}
+
+KeyDecoder::KeyDecoder(Clock& clock, unsigned esc_delay_ms, const KeyTableOptions& options,
+                       const std::vector<KeySequence>& own)
+    : clock_(clock), esc_delay_ms_(esc_delay_ms) {
+  for (auto& s : KeySequences(options)) table_.emplace(s.bytes, s);
+  for (const auto& s : own) table_.emplace(s.bytes, s);  // never replaces
+}
+
+std::optional<PcKey> KeyDecoder::Translate(TermKey key, unsigned mods, char ch) {
   if (mods & kModMeta) mods = (mods & ~kModMeta) | kModAlt;
   const bool alt = mods & kModAlt;
   const bool ctrl = mods & kModCtrl;
   const bool shift = mods & kModShift;
   if (key <= TermKey::F12) return FunctionKey(static_cast<int>(key) + 1, mods);
-  if (alt) return std::nullopt;  // Alt with a cursor or editing key: not on the PC
+  if (alt) return std::nullopt;  // Alt with a cursor, editing or keypad key: not on the PC
   switch (key) {
+    case TermKey::Typed: return Char(static_cast<std::uint8_t>(ch));
     case TermKey::Backspace: return Char(ctrl ? 127 : 8);
     case TermKey::Enter: return Char(ctrl ? 10 : 13);
     case TermKey::Tab:
@@ -92,6 +177,10 @@ std::optional<PcKey> KeyDecoder::TranslateChar(char32_t ch, bool alt) {
   const int code = UnicodeToCp437(ch);
   // Only the upper half: a typed arrow glyph must not become a control key.
   if (code < 128) return std::nullopt;
+  // Codes 157-250 (but "ß") are the program's codes of the extended keys and
+  // Esc: a typed "ñ" or "á" would act as one. The terminal tells them apart,
+  // so such a character is a key that cannot be typed.
+  if (code >= 157 && code <= 250 && code != 225) return std::nullopt;
   return Char(static_cast<std::uint8_t>(code));
 }
 
@@ -118,16 +207,27 @@ unsigned KeyDecoder::MsUntilDecided() const {
   return now >= due ? 0 : static_cast<unsigned>(due - now);
 }
 
-void KeyDecoder::StartPending(State state) {
+void KeyDecoder::StartPending(State state, std::uint64_t at_ms) {
   state_ = state;
-  since_ms_ = clock_.NowMs();
+  since_ms_ = at_ms;
 }
 
-void KeyDecoder::ExpireIfDue() {
-  if (state_ != State::kIdle && clock_.NowMs() >= since_ms_ + esc_delay_ms_) Resolve();
+void KeyDecoder::ExpireIfDue(std::uint64_t at_ms) {
+  if (state_ != State::kIdle && at_ms >= since_ms_ + esc_delay_ms_) Resolve();
 }
 
-void KeyDecoder::Tick() { ExpireIfDue(); }
+void KeyDecoder::Tick() { ExpireIfDue(clock_.NowMs()); }
+
+void KeyDecoder::EmitAfterPrefix(bool prefix, TermKey key, unsigned mods, char ch) {
+  if (prefix) {
+    if (const auto with_alt = Translate(key, mods | kModAlt, ch)) {
+      Emit(with_alt);
+      return;
+    }
+    Emit(kEscKey);
+  }
+  Emit(Translate(key, mods, ch));
+}
 
 void KeyDecoder::Resolve() {
   switch (state_) {
@@ -136,13 +236,15 @@ void KeyDecoder::Resolve() {
       Emit(kEscKey);
       break;
     case State::kSs3:
-      // Esc O alone is Alt+O, unless Alt came before it.
-      if (params_.empty() && !alt_prefix_) Emit(TranslateChar('O', true));
+      // Esc O alone is Alt+O.
+      if (params_.empty()) {
+        if (alt_prefix_) Emit(kEscKey);
+        Emit(TranslateChar('O', true));
+      }
       break;
     case State::kCsi:
     case State::kCsiBracket:
-    case State::kIdle:
-      break;  // an unfinished sequence is no key
+    case State::kIdle: break;  // an unfinished sequence is no key
   }
   Reset();
 }
@@ -153,27 +255,17 @@ void KeyDecoder::Reset() {
   alt_prefix_ = false;
 }
 
-void KeyDecoder::FeedBytes(std::string_view utf8) {
+void KeyDecoder::FeedBytes(std::string_view utf8, std::uint64_t at_ms) {
   std::size_t i = 0;
-  while (i < utf8.size()) FeedChar(DecodeUtf8(utf8, i));
+  while (i < utf8.size()) FeedChar(DecodeUtf8(utf8, i), at_ms);
 }
 
-void KeyDecoder::FeedKey(TermKey key, unsigned mods) {
-  ExpireIfDue();
-  if (state_ == State::kEsc) {
-    if (alt_prefix_) Emit(kEscKey);
-    mods |= kModAlt;
-  }
-  Reset();  // a recognised key ends any sequence of our own
-  Emit(Translate(key, mods));
-}
-
-void KeyDecoder::FeedChar(char32_t ch) {
-  ExpireIfDue();
+void KeyDecoder::FeedChar(char32_t ch, std::uint64_t at_ms) {
+  ExpireIfDue(at_ms);
   switch (state_) {
     case State::kIdle:
       if (ch == 27) {
-        StartPending(State::kEsc);
+        StartPending(State::kEsc, at_ms);
       } else {
         Emit(TranslateChar(ch, false));
       }
@@ -182,21 +274,32 @@ void KeyDecoder::FeedChar(char32_t ch) {
       if (ch == 27) {
         if (alt_prefix_) Emit(kEscKey);
         alt_prefix_ = true;
-        StartPending(State::kEsc);
+        StartPending(State::kEsc, at_ms);
       } else if (ch == '[') {
-        StartPending(State::kCsi);
+        StartPending(State::kCsi, at_ms);
       } else if (ch == 'O') {
-        StartPending(State::kSs3);
+        StartPending(State::kSs3, at_ms);
       } else {
-        if (alt_prefix_) Emit(kEscKey);
-        alt_prefix_ = false;
-        state_ = State::kIdle;
-        Emit(TranslateChar(ch, true));
+        const bool prefix = alt_prefix_;
+        Reset();
+        if (prefix) Emit(kEscKey);
+        // Alt and a character the PC has no Alt key for: Esc, then the character.
+        if (const auto alt = TranslateChar(ch, true)) {
+          Emit(alt);
+        } else {
+          Emit(kEscKey);
+          Emit(TranslateChar(ch, false));
+        }
       }
       return;
     case State::kCsi:
       if (ch == '[' && params_.empty()) {
         state_ = State::kCsiBracket;
+        return;
+      }
+      // rxvt ends Shift+key with '$', a parameter byte elsewhere.
+      if (ch == '$' && !params_.empty() && params_.find_first_not_of("0123456789") == std::string::npos) {
+        Finish("[", '$');
         return;
       }
       if (ch >= 0x20 && ch <= 0x3F) {
@@ -209,15 +312,13 @@ void KeyDecoder::FeedChar(char32_t ch) {
         return;
       }
       if (ch >= 0x40 && ch <= 0x7E) {
-        FinishCsi(static_cast<char>(ch));
+        Finish("[", static_cast<char>(ch));
         return;
       }
       break;
     case State::kCsiBracket:
       if (ch >= 'A' && ch <= 'E') {
-        const bool alt = alt_prefix_;
-        Reset();
-        Emit(Translate(static_cast<TermKey>(static_cast<int>(TermKey::F1) + (ch - 'A')), alt ? kModAlt : 0));
+        Finish("[[", static_cast<char>(ch));
         return;
       }
       break;
@@ -227,7 +328,7 @@ void KeyDecoder::FeedChar(char32_t ch) {
         return;
       }
       if (ch >= 0x40 && ch <= 0x7E) {
-        FinishSs3(static_cast<char>(ch));
+        Finish("O", static_cast<char>(ch));
         return;
       }
       break;
@@ -235,113 +336,93 @@ void KeyDecoder::FeedChar(char32_t ch) {
   // Something that cannot continue the sequence: drop the sequence and take
   // the character on its own.
   Resolve();
-  FeedChar(ch);
+  FeedChar(ch, at_ms);
 }
 
-namespace {
-
-// Parameters "n;m": the key number (default 1) and the modifier bits.
-void ParseParams(const std::string& params, int& number, unsigned& mods) {
-  number = 1;
-  mods = 0;
-  const std::size_t semi = params.find(';');
-  const std::string first = params.substr(0, semi);
-  if (!first.empty()) number = std::atoi(first.c_str());
-  if (semi != std::string::npos) {
-    const int m = std::atoi(params.c_str() + semi + 1);
-    if (m > 1) mods = static_cast<unsigned>(m - 1);
-  }
-}
-
-std::optional<TermKey> LetterKey(char final_byte) {
-  switch (final_byte) {
-    case 'A': return TermKey::Up;
-    case 'B': return TermKey::Down;
-    case 'C': return TermKey::Right;
-    case 'D': return TermKey::Left;
-    case 'E': return TermKey::Center;
-    case 'F': return TermKey::End;
-    case 'H': return TermKey::Home;
-    case 'P': return TermKey::F1;
-    case 'Q': return TermKey::F2;
-    case 'R': return TermKey::F3;
-    case 'S': return TermKey::F4;
-    default: return std::nullopt;
-  }
-}
-
-std::optional<TermKey> TildeKey(int number) {
-  switch (number) {
-    case 1: case 7: return TermKey::Home;
-    case 2: return TermKey::Ins;
-    case 3: return TermKey::Del;
-    case 4: case 8: return TermKey::End;
-    case 5: return TermKey::PgUp;
-    case 6: return TermKey::PgDn;
-    case 11: return TermKey::F1;
-    case 12: return TermKey::F2;
-    case 13: return TermKey::F3;
-    case 14: return TermKey::F4;
-    case 15: return TermKey::F5;
-    case 17: return TermKey::F6;
-    case 18: return TermKey::F7;
-    case 19: return TermKey::F8;
-    case 20: return TermKey::F9;
-    case 21: return TermKey::F10;
-    case 23: return TermKey::F11;
-    case 24: return TermKey::F12;
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
-
-void KeyDecoder::FinishCsi(char final_byte) {
+void KeyDecoder::Finish(std::string_view introducer, char final_byte) {
+  std::string bytes = "\x1b";
+  bytes += introducer;
+  bytes += params_;
+  bytes += final_byte;
   const std::string params = params_;
-  const bool alt = alt_prefix_;
+  const bool prefix = alt_prefix_;
   Reset();
-  int number = 1;
-  unsigned mods = 0;
-  ParseParams(params, number, mods);
-  if (alt) mods |= kModAlt;
-  std::optional<TermKey> key;
-  if (final_byte == '~') {
-    key = TildeKey(number);
-  } else if (final_byte == 'Z') {
-    key = TermKey::Tab;
-    mods |= kModShift;
-  } else if (params.find_first_not_of("0123456789;") == std::string::npos) {
-    key = LetterKey(final_byte);
+  const auto it = table_.find(bytes);
+  if (it != table_.end()) {
+    EmitAfterPrefix(prefix, it->second.key, it->second.mods, it->second.ch);
+    return;
   }
-  if (key) Emit(Translate(*key, mods));
+  if (introducer == "[" && !params.empty() && params[0] == '?') {
+    if (final_byte == 'u') keyboard_protocol_reported_ = true;
+    if (final_byte == 'c') device_attributes_reported_ = true;
+    return;  // a report, no key
+  }
+  if (introducer == "[" && final_byte == 'u') FinishCsiU(params, prefix);
+  // Anything else is a sequence of no key.
 }
 
-void KeyDecoder::FinishSs3(char final_byte) {
-  const std::string params = params_;
-  const bool alt = alt_prefix_;
-  Reset();
+void KeyDecoder::FinishCsiU(const std::string& params, bool prefix) {
+  if (params.find_first_not_of("0123456789;:") != std::string::npos) return;
+  // "code[:alternates];modifiers[:event]": the key's code and the modifier
+  // bits plus one; of those only Shift, Alt and Ctrl exist on the PC (Super,
+  // Hyper, Meta and the lock states are left out).
+  const long code = std::strtol(params.c_str(), nullptr, 10);
   unsigned mods = 0;
-  if (!params.empty()) {
-    const int m = std::atoi(params.c_str());
-    if (m > 1) mods = static_cast<unsigned>(m - 1);
+  if (const std::size_t semi = params.find(';'); semi != std::string::npos) {
+    const long m = std::strtol(params.c_str() + semi + 1, nullptr, 10);
+    if (m > 1) mods = static_cast<unsigned>(m - 1) & (kModShift | kModAlt | kModCtrl);
   }
-  if (alt) mods |= kModAlt;
-  if (final_byte == 'M') {
+  if (prefix) mods |= kModAlt;
+  const bool alt = mods & kModAlt;
+  const bool ctrl = mods & kModCtrl;
+  switch (code) {
+    case 27: Emit(kEscKey); return;
+    case 13: Emit(Translate(TermKey::Enter, mods)); return;
+    case 9: Emit(Translate(TermKey::Tab, mods)); return;
+    case 127:
+    case 8: Emit(Translate(TermKey::Backspace, mods)); return;
+    default: break;
+  }
+  // The keypad's own codes: digits, point and operators type (Num Lock on).
+  static constexpr std::string_view kKeypad = "0123456789./*-+";
+  if (code >= 57399 && code < 57399 + static_cast<long>(kKeypad.size())) {
+    if (!alt && !ctrl) Emit(Char(static_cast<std::uint8_t>(kKeypad[static_cast<std::size_t>(code - 57399)])));
+    return;
+  }
+  if (code == 57414) {
     Emit(Translate(TermKey::Enter, mods));
     return;
   }
-  // The keypad in application mode.
-  static constexpr std::string_view kKeypad = "*+,-./0123456789";
-  if (final_byte >= 'j' && final_byte <= 'y') {
-    const char ch = kKeypad[static_cast<std::size_t>(final_byte - 'j')];
-    if (!(mods & kModAlt)) Emit(Char(static_cast<std::uint8_t>(ch)));
+  if (code == 57415 || code == 57416) {
+    if (!alt && !ctrl) Emit(Char(code == 57415 ? '=' : ','));
     return;
   }
-  if (final_byte == 'X') {
-    if (!(mods & kModAlt)) Emit(Char('='));
+  static constexpr TermKey kKeypadMoves[] = {TermKey::Left, TermKey::Right, TermKey::Up,    TermKey::Down,
+                                             TermKey::PgUp, TermKey::PgDn,  TermKey::Home,  TermKey::End,
+                                             TermKey::Ins,  TermKey::Del,   TermKey::Center};
+  if (code >= 57417 && code <= 57427) {
+    Emit(Translate(kKeypadMoves[code - 57417], mods));
     return;
   }
-  if (const auto key = LetterKey(final_byte)) Emit(Translate(*key, mods));
+  if (code < 32 || code > 126) return;  // no PC key
+  auto ch = static_cast<char32_t>(code);
+  if (alt) {
+    Emit(TranslateChar(ch, true));
+  } else if (ctrl) {
+    // Ctrl with a letter is its control character (Ctrl+C is Ctrl-Break);
+    // Ctrl+@ (Ctrl+2) and Ctrl+[ \ ] ^ _ as the PC has them.
+    if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
+    if (ch >= 'a' && ch <= 'z') {
+      Emit(TranslateChar(ch - 'a' + 1, false));
+    } else if (ch == '2' || ch == '@' || ch == ' ') {
+      Emit(TranslateChar(0, false));
+    } else if (ch >= '[' && ch <= '_') {
+      Emit(TranslateChar(ch - '@', false));
+    }
+  } else {
+    if (mods & kModShift && ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+    Emit(TranslateChar(ch, false));
+  }
 }
 
 }  // namespace kdv

@@ -7,14 +7,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/terminal/terminfo.h"
+
 namespace kdv {
 namespace {
 
-std::string Cap(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
-}
+std::string Cap(const char* name) { return TerminfoString(name); }
 
 bool Flag(const char* name) { return tigetflag(name) > 0; }
 
@@ -104,10 +102,6 @@ TermCaps TermCaps::FromTerminfo() {
   c.am = Flag("am");
   c.xenl = Flag("xenl");
   c.bce = Flag("bce");
-  // Padding and the like make a string unsafe to repeat or combine freely.
-  for (std::string* s : {&c.cud1, &c.cuu1, &c.cuf1, &c.cub1, &c.ind, &c.ri, &c.el, &c.ech, &c.ed}) {
-    if (s->find("$<") != std::string::npos) s->clear();
-  }
   return c;
 }
 
@@ -138,6 +132,14 @@ bool ScreenWriter::BlankLooksSame(std::uint16_t a, std::uint16_t b) const {
   const Pen& x = pens_[a];
   const Pen& y = pens_[b];
   return x.bg == y.bg && !x.reverse && !y.reverse && !x.underline && !y.underline;
+}
+
+void ScreenWriter::SetOrigin(int top, int left, std::uint16_t border_pen) {
+  if (top == top_ && left == left_ && border_pen == border_pen_) return;
+  top_ = top;
+  left_ = left;
+  border_pen_ = border_pen;
+  Forget(lines_, cols_);
 }
 
 void ScreenWriter::Forget(int height, int width) {
@@ -218,7 +220,7 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
     way.Add(bytes, times);
     consider(way);
   };
-  if (!caps_.cup.empty()) then(MoveWay{}, Format(Fmt::kCup, row - 1, col - 1), 1);
+  if (!caps_.cup.empty()) then(MoveWay{}, Format(Fmt::kCup, top_ + row - 1, left_ + col - 1), 1);
   if (from_row <= 0 || from_col <= 0 || s.top <= 0) return best;
 
   // Vertical first (each way with the column it leaves), then horizontal.
@@ -243,9 +245,9 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
     const bool crosses = from_row <= s.bottom && row > s.bottom;
     if (!caps_.cud1.empty() && dr <= 3) {
       bool safe = true;
-      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && r != lines_;
+      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
       const bool returns = caps_.onlcr && caps_.cud1 == "\n";
-      if (safe) vertical(caps_.cud1, dr, returns ? 1 : from_col);
+      if (safe && !(returns && left_ > 0)) vertical(caps_.cud1, dr, returns ? 1 : from_col);
     }
     if (!caps_.cud.empty() && !crosses) vertical(Format(Fmt::kCud, dr), 1, from_col);
   } else {
@@ -255,7 +257,7 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
     if (!caps_.ri.empty() && -dr <= 3 && !crosses) vertical(caps_.ri, -dr, from_col);
     if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
   }
-  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, row - 1), 1, from_col);
+  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, top_ + row - 1), 1, from_col);
 
   for (int i = 0; i < n; ++i) {
     const MoveWay& v = ways[i].way;
@@ -271,8 +273,8 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
       if (!caps_.cub1.empty() && -dc <= 4) then(v, caps_.cub1, -dc);
       if (!caps_.cub.empty()) then(v, Format(Fmt::kCub, -dc), 1);
     }
-    if (!caps_.hpa.empty()) then(v, Format(Fmt::kHpa, col - 1), 1);
-    if (!caps_.cr.empty()) {
+    if (!caps_.hpa.empty()) then(v, Format(Fmt::kHpa, left_ + col - 1), 1);
+    if (!caps_.cr.empty() && left_ == 0) {
       MoveWay back = v;
       back.Add(caps_.cr, 1);
       if (col == 1) {
@@ -362,11 +364,11 @@ void ScreenWriter::SetPen(State& s, std::uint16_t id, std::string& out) const {
 
 void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::string& out) const {
   const std::string& glyph = glyphs_[cell.ch];
-  if (col == cols_ && caps_.am) {
+  if (left_ + col == cols_ && caps_.am) {
     // The last column: where the terminal wraps at once, the wrap would
     // scroll at the bottom of the screen or of the scroll region, so auto
     // margins are switched off for this cell, or the cell is left alone.
-    const bool would_scroll = !caps_.xenl && (row == lines_ || row == s.bottom || s.bottom <= 0);
+    const bool would_scroll = !caps_.xenl && (top_ + row == lines_ || row == s.bottom || s.bottom <= 0);
     if (would_scroll) {
       if (caps_.rmam.empty() || caps_.smam.empty()) return;
       out += caps_.rmam;
@@ -379,7 +381,7 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
   } else {
     out += glyph;
     s.col = col + 1;
-    if (col == cols_) s.row = s.col = 0;
+    if (left_ + col == cols_) s.row = s.col = 0;
   }
   s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{s.pen, cell.ch};
 }
@@ -389,7 +391,7 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   // have, where clearing takes the pen's background and the frame covers
   // the whole terminal; otherwise with the default colours.
   std::uint16_t fill = 0;
-  if (caps_.bce && lines_ == kRows && cols_ == kCols) {
+  if (caps_.bce && lines_ == kRows && cols_ == kCols && top_ == 0 && left_ == 0) {
     std::vector<std::pair<int, int>> counts;  // background, blanks
     for (int i = 0; i < kRows * kCols; ++i) {
       const WantCell& w = want[i];
@@ -424,6 +426,29 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   s.col = 1;
   const std::uint16_t erased = ErasedPen(fill);
   for (Cell& c : s.cells) c = Cell{erased, ' '};
+  if (top_ > 0 || left_ > 0) DrawBorder(s, out);
+}
+
+void ScreenWriter::DrawBorder(State& s, std::string& out) {
+  if (caps_.cup.empty()) return;
+  SetPen(s, border_pen_, out);
+  // Blanks from (row, first) to (row, last) of the terminal, 1-based; the
+  // bottom-right cell is left alone where writing it would scroll.
+  const auto run = [&](int row, int first, int last) {
+    if (row == lines_ && last == cols_ && caps_.am && !caps_.xenl) --last;
+    if (last < first) return;
+    out += Param(caps_.cup, row - 1, first - 1);
+    out.append(static_cast<std::size_t>(last - first + 1), ' ');
+  };
+  for (int row = 1; row <= lines_; ++row) {
+    if (row <= top_ || row > top_ + kRows) {
+      run(row, 1, cols_);
+    } else {
+      run(row, 1, left_);
+      run(row, left_ + kCols + 1, cols_);
+    }
+  }
+  s.row = s.col = 0;  // the cursor stands in the border
 }
 
 ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int row, int col, std::string& out) {
@@ -457,7 +482,10 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   // terminal; in the default colours it leaves that as it was.
   const bool coloured = pens_[look].bg >= 0;
   const bool to_end = end == kCols;
-  bool by_ed = to_end && !caps_.ed.empty() && row < kRows && ((lines_ == kRows && cols_ == kCols) || !coloured);
+  // With a border around the frame nothing erases past the frame's edge.
+  const bool framed = top_ > 0 || left_ > 0;
+  bool by_ed = to_end && !framed && !caps_.ed.empty() && row < kRows &&
+               ((lines_ == kRows && cols_ == kCols) || !coloured);
   if (by_ed) {
     bool below_differs = false;
     for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
@@ -466,7 +494,7 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
     }
     by_ed = by_ed && below_differs;
   }
-  const bool can_el = to_end && !caps_.el.empty() && (cols_ == kCols || !coloured);
+  const bool can_el = to_end && !framed && !caps_.el.empty() && (cols_ == kCols || !coloured);
 
   // Costs from the run's first cell on: writing puts one byte per blank and
   // leaves the cursor after the run; erasing leaves it where it was. A run
@@ -573,6 +601,7 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
                           std::string& out) {
   const int n = std::abs(shift);
   if (n == 0 || n > bottom - top) return false;
+  if (top_ > 0 || left_ > 0) return false;  // the border would move with the rows
   if (how == ScrollBy::kRegion) {
     if (caps_.csr.empty()) return false;
     if (shift > 0 && caps_.ind.empty() && caps_.indn.empty()) return false;

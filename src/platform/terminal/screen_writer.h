@@ -19,10 +19,10 @@ struct TermCaps {
   std::string cup, cr, cud1, cud, cuu1, cuu, cuf1, cuf, cub1, cub, hpa, vpa;
   std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear, el, ech, ed;
   std::string sgr0, op, bold, smul, rev, blink, setaf, setab, rmam, smam;
-  bool am = false;    // writing the last column wraps
-  bool xenl = false;  // ... only when the next character comes
-  bool bce = false;   // erased cells take the current background colour
-  bool onlcr = false; // the tty turns a line feed into carriage return and line feed
+  bool am = false;     // writing the last column wraps
+  bool xenl = false;   // ... only when the next character comes
+  bool bce = false;    // erased cells take the current background colour
+  bool onlcr = false;  // the tty turns a line feed into carriage return and line feed
 
   // The current terminal's (setupterm or newterm must have run).
   static TermCaps FromTerminfo();
@@ -64,15 +64,20 @@ class ScreenWriter {
   // The terminal's contents, pen, cursor and scroll region are unknown (it was
   // resized, or used by others): the next Update clears and draws everything.
   void Forget(int height, int width);
+  // Where the frame's top-left cell stands: rows and columns above and left
+  // of it (0, 0: the corner). The cells around the frame are drawn as blanks
+  // with border_pen. Rows are not scrolled while the frame is offset (the
+  // border would move with them). A change forgets the terminal.
+  void SetOrigin(int top, int left, std::uint16_t border_pen);
   // Appends the bytes that make the terminal show want (kRows x kCols cells,
-  // row by row) in its top-left corner.
+  // row by row) at the origin.
   void Update(const WantCell* want, std::string& out);
   // Whether the tty turns a line feed into carriage return and line feed now.
   void SetLineFeedReturns(bool on) { caps_.onlcr = on; }
   // Appends the bytes that clear the terminal with the current pen; its
   // contents are then unknown to the writer until Forget.
   void Clear(std::string& out) { out += caps_.clear; }
-  // Appends the bytes that put the cursor at (row, col), 1-based.
+  // Appends the bytes that put the cursor at (row, col), 1-based, of the frame.
   void PlaceCursor(int row, int col, std::string& out);
   // Appends the bytes that leave the terminal as a full-screen library
   // expects it: normal pen, the whole screen scrolling, the cursor top left.
@@ -151,7 +156,12 @@ class ScreenWriter {
   std::uint64_t LookOf(std::uint8_t ch, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
 
+  void DrawBorder(State& s, std::string& out);
+
   TermCaps caps_;
+  int top_ = 0;  // origin offset
+  int left_ = 0;
+  std::uint16_t border_pen_ = 0;
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_{};
   std::vector<Pen> pens_;  // by PenId

@@ -10,10 +10,11 @@ std::uint64_t SteadyClock::NowMs() {
 void SteadyClock::SleepMs(unsigned ms) {
   const std::uint64_t due = NowMs() + ms;
   for (;;) {
+    if (type_ahead_ != nullptr) type_ahead_->Gather();
     if (signals_.BreakPending()) return;
     const std::uint64_t now = NowMs();
     if (now >= due) return;
-    signals_.Wait(-1, static_cast<int>(due - now));
+    signals_.Wait(type_ahead_ != nullptr ? type_ahead_->WatchFd() : -1, static_cast<int>(due - now));
     if (service_) service_();
   }
 }

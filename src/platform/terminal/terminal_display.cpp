@@ -11,21 +11,44 @@
 #include <utility>
 
 #include "platform/base/cp437.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kdv {
 namespace {
 
+// The current terminal's line-drawing characters by VT100 letter, each
+// wrapped in the switch to the alternate character set and back; empty
+// where the terminal has none.
+std::array<std::string, 128> AcsGlyphs() {
+  std::array<std::string, 128> acs;
+  const std::string pairs = TerminfoString("acsc");
+  const std::string on = TerminfoString("smacs");
+  const std::string off = TerminfoString("rmacs");
+  if (on.empty() || off.empty()) return acs;
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    const auto letter = static_cast<unsigned char>(pairs[i]);
+    if (letter < 128) acs[letter] = on + pairs[i + 1] + off;
+  }
+  return acs;
+}
+
 // What each code page 437 byte is drawn as: its Unicode glyph where the
-// locale has UTF-8 and the terminal draws it in exactly one column, its
-// ASCII stand-in otherwise.
+// locale has UTF-8 and the terminal draws it in exactly one column; else the
+// terminal's line-drawing character for lines, corners and shades; else its
+// ASCII stand-in.
 std::array<std::string, 256> Glyphs(bool utf8) {
   std::array<std::string, 256> g;
+  const std::array<std::string, 128> acs = utf8 ? std::array<std::string, 128>{} : AcsGlyphs();
   for (int ch = 0; ch < 256; ++ch) {
-    const char32_t wc = kCp437ToUnicode[static_cast<std::size_t>(ch)];
+    const auto byte = static_cast<std::uint8_t>(ch);
+    const char32_t wc = kCp437ToUnicode[byte];
+    const char letter = AcsLetter(byte);
     if (utf8 && wcwidth(static_cast<wchar_t>(wc)) == 1) {
-      AppendUtf8(g[static_cast<std::size_t>(ch)], wc);
+      AppendUtf8(g[byte], wc);
+    } else if (letter != '\0' && !acs[static_cast<unsigned char>(letter)].empty()) {
+      g[byte] = acs[static_cast<unsigned char>(letter)];
     } else {
-      g[static_cast<std::size_t>(ch)] = std::string(1, AsciiGlyph(static_cast<std::uint8_t>(ch)));
+      g[byte] = std::string(1, AsciiGlyph(byte));
     }
   }
   return g;
@@ -47,10 +70,11 @@ int TextColumns(const std::string& utf8) {
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd)
+TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre)
     : depth_(depth),
       utf8_(utf8),
       out_fd_(out_fd),
+      centre_(centre),
       writer_(TermCaps::FromTerminfo(), Glyphs(utf8), SizeOf(out_fd).first, SizeOf(out_fd).second),
       rows_(SizeOf(out_fd).first),
       cols_(SizeOf(out_fd).second) {
@@ -95,8 +119,15 @@ void TerminalDisplay::Release() {
   released_ = true;
   std::string out;
   writer_.Reset(out);
+  writer_.SetOrigin(0, 0, 0);
   writer_.PlaceCursor(rows_, 1, out);  // where the shell goes on
   Send(out);
+}
+
+void TerminalDisplay::PlaceFrame(const std::array<std::uint16_t, 256>& pens) {
+  if (!centre_) return;
+  // The border is what the PC shows around its picture: black.
+  writer_.SetOrigin((rows_ - kScreenRows) / 2, (cols_ - kScreenColumns) / 2, pens[0]);
 }
 
 void TerminalDisplay::Present(const Frame& frame) {
@@ -119,6 +150,7 @@ void TerminalDisplay::Present(const Frame& frame) {
 void TerminalDisplay::Draw() {
   const std::array<std::uint16_t, 256>& pens = frame_.monochrome ? mono_pens_ : colour_pens_;
   const bool mono = frame_.monochrome || depth_ == ColourDepth::kNone;
+  PlaceFrame(pens);
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
     const std::uint8_t ch = frame_cells_.bytes[static_cast<std::size_t>(2 * i)];
     const std::uint8_t attr = frame_cells_.bytes[static_cast<std::size_t>(2 * i + 1)];
@@ -154,13 +186,16 @@ void TerminalDisplay::DrawNotice() {
       "Bitte das Terminal auf mindestens",
       utf8_ ? "80 x 25 Zeichen vergrößern." : "80 x 25 Zeichen vergroessern.",
       "(jetzt " + std::to_string(cols_) + " x " + std::to_string(rows_) + ")",
+      "Strg+C beendet das Programm.",
   };
+  constexpr int kLines = 4;
+  writer_.SetOrigin(0, 0, 0);
   writer_.Forget(rows_, cols_);
   std::string out;
   writer_.Reset(out);
   writer_.Clear(out);
-  const int top = rows_ > 3 ? (rows_ - 3) / 2 : 0;
-  for (int i = 0; i < 3 && top + i < rows_; ++i) {
+  const int top = rows_ > kLines ? (rows_ - kLines) / 2 : 0;
+  for (int i = 0; i < kLines && top + i < rows_; ++i) {
     const int width = TextColumns(lines[i]);
     const int col = cols_ > width ? (cols_ - width) / 2 : 0;
     // Cut to the width, so that nothing wraps.

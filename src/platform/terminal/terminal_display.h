@@ -1,10 +1,10 @@
 #pragma once
-// The PC screen on a real terminal: the 80 x 25 cells in the top-left
-// corner, sent only when a frame is presented and then only what changed
-// (ScreenWriter works out the bytes), and the size notice while the terminal
-// is too small. ncurses sets the terminal up, reads the keys and sets the
-// cursor's look; everything on screen is written here directly, so ncurses'
-// own screen copies are never used.
+// The PC screen on a real terminal: the 80 x 25 cells in the middle of the
+// terminal with a black border (or in the top-left corner), sent only when a
+// frame is presented and then only what changed (ScreenWriter works out the
+// bytes), and the size notice while the terminal is too small. ncurses sets
+// the terminal up and sets the cursor's look; everything on screen is
+// written here directly, so ncurses' own screen copies are never used.
 #include <array>
 #include <string>
 
@@ -19,8 +19,9 @@ class TerminalDisplay : public Display {
  public:
   // Works on the current ncurses screen, whose output goes to out_fd (a
   // terminal; its size is asked from it). utf8: the locale can show the
-  // Unicode glyphs.
-  TerminalDisplay(ColourDepth depth, bool utf8, int out_fd);
+  // Unicode glyphs. centre: a larger terminal shows the screen in its middle,
+  // otherwise in its top-left corner.
+  TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre = true);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -41,12 +42,15 @@ class TerminalDisplay : public Display {
  private:
   void Draw();
   void DrawNotice();
+  // The frame's place for the current size and adapter.
+  void PlaceFrame(const std::array<std::uint16_t, 256>& pens);
   void ResetTerminal();
   void Send(const std::string& bytes);
 
   ColourDepth depth_;
   bool utf8_;
   int out_fd_;
+  bool centre_;
   std::array<std::uint16_t, 256> colour_pens_{};  // writer's pen numbers by attribute byte
   std::array<std::uint16_t, 256> mono_pens_{};
   std::array<bool, 256> mono_invisible_{};

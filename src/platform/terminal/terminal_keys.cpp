@@ -1,202 +1,204 @@
 #include "platform/terminal/terminal_keys.h"
 
 #include <curses.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <string_view>
+
+#include "platform/terminal/terminfo.h"
 
 namespace kdv {
 namespace {
 
-// Our own key codes: far above ncurses' own and the ones it numbers for
-// the terminal's extended capabilities, below the 16-bit limit of its table.
-constexpr int kOwnKeyBase = 0x4000;
+constexpr std::size_t kReadChunk = 32;
 
-std::vector<KeySequence> BuildSequences() {
-  std::vector<KeySequence> table;
-  const auto add = [&](std::string bytes, TermKey key, unsigned mods) {
-    table.push_back({std::move(bytes), key, mods});
-  };
-  struct Letter {
-    char final_byte;
-    TermKey key;
-  };
-  static constexpr Letter kLetters[] = {
-      {'A', TermKey::Up}, {'B', TermKey::Down}, {'C', TermKey::Right}, {'D', TermKey::Left},
-      {'H', TermKey::Home}, {'F', TermKey::End}, {'E', TermKey::Center},
-      {'P', TermKey::F1}, {'Q', TermKey::F2}, {'R', TermKey::F3}, {'S', TermKey::F4},
-  };
-  struct Tilde {
-    int number;
-    TermKey key;
-  };
-  static constexpr Tilde kTildes[] = {
-      {1, TermKey::Home}, {7, TermKey::Home}, {4, TermKey::End}, {8, TermKey::End},
-      {2, TermKey::Ins}, {3, TermKey::Del}, {5, TermKey::PgUp}, {6, TermKey::PgDn},
-      {11, TermKey::F1}, {12, TermKey::F2}, {13, TermKey::F3}, {14, TermKey::F4},
-      {15, TermKey::F5}, {17, TermKey::F6}, {18, TermKey::F7}, {19, TermKey::F8},
-      {20, TermKey::F9}, {21, TermKey::F10}, {23, TermKey::F11}, {24, TermKey::F12},
-  };
-  for (const auto& l : kLetters) {
-    add(std::string("\x1b[") + l.final_byte, l.key, 0);
-    add(std::string("\x1bO") + l.final_byte, l.key, 0);
-    for (unsigned m = 2; m <= 8; ++m) {
-      add("\x1b[1;" + std::to_string(m) + l.final_byte, l.key, m - 1);
-      add("\x1bO" + std::to_string(m) + l.final_byte, l.key, m - 1);
-    }
-  }
-  for (const auto& t : kTildes) {
-    add("\x1b[" + std::to_string(t.number) + "~", t.key, 0);
-    for (unsigned m = 2; m <= 8; ++m) add("\x1b[" + std::to_string(t.number) + ";" + std::to_string(m) + "~", t.key, m - 1);
-  }
-  for (char c = 'A'; c <= 'E'; ++c) add(std::string("\x1b[[") + c, static_cast<TermKey>(static_cast<int>(TermKey::F1) + (c - 'A')), 0);
-  add("\x1b[Z", TermKey::Tab, kModShift);
-  add("\x1bOM", TermKey::Enter, 0);
-  return table;
-}
-
-// Names ncurses gives the extended capabilities of modified keys: "kLFT5".
-bool ParseExtendedName(const char* name, TermKey& key, unsigned& mods) {
-  if (name == nullptr) return false;
-  struct Prefix {
-    std::string_view text;
-    TermKey key;
-  };
-  static constexpr Prefix kPrefixes[] = {
-      {"kUP", TermKey::Up}, {"kDN", TermKey::Down}, {"kLFT", TermKey::Left}, {"kRIT", TermKey::Right},
-      {"kHOM", TermKey::Home}, {"kEND", TermKey::End}, {"kNXT", TermKey::PgDn}, {"kPRV", TermKey::PgUp},
-      {"kIC", TermKey::Ins}, {"kDC", TermKey::Del},
-  };
-  const std::string_view n(name);
-  for (const auto& p : kPrefixes) {
-    if (n.size() == p.text.size() + 1 && n.substr(0, p.text.size()) == p.text) {
-      const char d = n.back();
-      if (d < '2' || d > '8') return false;
-      key = p.key;
-      mods = static_cast<unsigned>(d - '1');
-      return true;
-    }
-  }
-  return false;
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 }  // namespace
 
-const std::vector<KeySequence>& XtermKeySequences() {
-  static const std::vector<KeySequence> table = BuildSequences();
-  return table;
-}
-
-TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd, std::function<void()> service)
-    : signals_(signals), input_fd_(input_fd), service_(std::move(service)), decoder_(clock) {
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(static_cast<int>(KeyDecoder::kEscDelayMs));
-  const auto& table = XtermKeySequences();
-  for (std::size_t i = 0; i < table.size(); ++i) define_key(table[i].bytes.c_str(), kOwnKeyBase + static_cast<int>(i));
-  // Single control bytes stay characters (some TERMs name ^Z or ^? as keys).
-  for (int byte = 1; byte < 128; byte = byte == 31 ? 127 : byte + 1) {
-    if (byte == 27) continue;
-    const char s[2] = {static_cast<char>(byte), '\0'};
-    define_key(s, 0);
-  }
-}
-
-void TerminalKeys::FeedCode(int code) {
-  const auto& table = XtermKeySequences();
-  if (code >= kOwnKeyBase && code < kOwnKeyBase + static_cast<int>(table.size())) {
-    const auto& s = table[static_cast<std::size_t>(code - kOwnKeyBase)];
-    decoder_.FeedKey(s.key, s.mods);
-    return;
-  }
-  if (code >= KEY_F(1) && code <= KEY_F(63)) {
-    // terminfo numbers F13-F24 as Shift, F25-F36 as Ctrl, F49-F60 as Alt.
-    const int n = code - KEY_F(0);
-    const int base = (n - 1) % 12;
-    const int group = (n - 1) / 12;
-    static constexpr unsigned kGroupMods[] = {0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt, kModAlt | kModShift};
-    decoder_.FeedKey(static_cast<TermKey>(static_cast<int>(TermKey::F1) + base), kGroupMods[group]);
-    return;
-  }
+std::vector<KeySequence> TerminfoKeySequences() {
   struct Named {
-    int code;
+    const char* cap;
     TermKey key;
     unsigned mods;
   };
   static constexpr Named kNamed[] = {
-      {KEY_UP, TermKey::Up, 0}, {KEY_DOWN, TermKey::Down, 0}, {KEY_LEFT, TermKey::Left, 0},
-      {KEY_RIGHT, TermKey::Right, 0}, {KEY_HOME, TermKey::Home, 0}, {KEY_END, TermKey::End, 0},
-      {KEY_PPAGE, TermKey::PgUp, 0}, {KEY_NPAGE, TermKey::PgDn, 0}, {KEY_IC, TermKey::Ins, 0},
-      {KEY_DC, TermKey::Del, 0}, {KEY_BACKSPACE, TermKey::Backspace, 0}, {KEY_ENTER, TermKey::Enter, 0},
-      {KEY_BTAB, TermKey::Tab, kModShift}, {KEY_A1, TermKey::Home, 0}, {KEY_A3, TermKey::PgUp, 0},
-      {KEY_B2, TermKey::Center, 0}, {KEY_C1, TermKey::End, 0}, {KEY_C3, TermKey::PgDn, 0},
-      {KEY_SR, TermKey::Up, kModShift}, {KEY_SF, TermKey::Down, kModShift},
-      {KEY_SLEFT, TermKey::Left, kModShift}, {KEY_SRIGHT, TermKey::Right, kModShift},
-      {KEY_SHOME, TermKey::Home, kModShift}, {KEY_SEND, TermKey::End, kModShift},
-      {KEY_SPREVIOUS, TermKey::PgUp, kModShift}, {KEY_SNEXT, TermKey::PgDn, kModShift},
-      {KEY_SIC, TermKey::Ins, kModShift}, {KEY_SDC, TermKey::Del, kModShift},
+      {"kf1", TermKey::F1, 0},     {"kf2", TermKey::F2, 0},      {"kf3", TermKey::F3, 0},
+      {"kf4", TermKey::F4, 0},     {"kf5", TermKey::F5, 0},      {"kf6", TermKey::F6, 0},
+      {"kf7", TermKey::F7, 0},     {"kf8", TermKey::F8, 0},      {"kf9", TermKey::F9, 0},
+      {"kf10", TermKey::F10, 0},   {"kcuu1", TermKey::Up, 0},    {"kcud1", TermKey::Down, 0},
+      {"kcub1", TermKey::Left, 0}, {"kcuf1", TermKey::Right, 0}, {"khome", TermKey::Home, 0},
+      {"kend", TermKey::End, 0},   {"kich1", TermKey::Ins, 0},   {"kdch1", TermKey::Del, 0},
+      {"kpp", TermKey::PgUp, 0},   {"knp", TermKey::PgDn, 0},    {"kcbt", TermKey::Tab, kModShift},
+      {"kent", TermKey::Enter, 0},
   };
+  std::vector<KeySequence> own;
   for (const auto& n : kNamed) {
-    if (n.code == code) {
-      decoder_.FeedKey(n.key, n.mods);
-      return;
-    }
+    const std::string s = TerminfoString(n.cap);
+    // Only escape sequences reach the decoder's table; others are characters.
+    if (s.size() >= 3 && s[0] == '\x1b' && (s[1] == '[' || s[1] == 'O')) own.push_back({s, n.key, n.mods});
   }
-  TermKey key;
-  unsigned mods = 0;
-  if (ParseExtendedName(keyname(code), key, mods)) decoder_.FeedKey(key, mods);
-  // Anything else (resize notices, mouse, keys the PC lacks) is no key.
+  return own;
 }
 
-void TerminalKeys::Pump() {
+KeyTableOptions TerminfoKeyTableOptions() {
+  KeyTableOptions options;
+  options.shifted_function_keys_from_f11 = TerminfoString("kf13") == "\x1b[25~";
+  return options;
+}
+
+TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd, std::function<void()> service)
+    : signals_(signals),
+      clock_(clock),
+      input_fd_(input_fd),
+      service_(std::move(service)),
+      decoder_(clock, KeyDecoder::kEscDelayMs, TerminfoKeyTableOptions(), TerminfoKeySequences()) {
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);  // the terminal's keypad transmit mode (smkx); the bytes are read here
+  meta(stdscr, TRUE);
+}
+
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+bool TerminalKeys::UseKeyboardProtocol(int out_fd) {
+  if (TerminfoString("cup").rfind("\x1b[", 0) != 0) return false;
+  decoder_.ForgetReports();
+  WriteAll(out_fd, "\x1b[?u\x1b[c");
+  const std::uint64_t deadline = clock_.NowMs() + kProbeMs;
   for (;;) {
-    wint_t wc = 0;
-    const int r = get_wch(&wc);
-    if (r == ERR) break;
-    if (r == KEY_CODE_YES) {
-      FeedCode(static_cast<int>(wc));
-    } else {
-      decoder_.FeedChar(static_cast<char32_t>(wc));
+    Gather();  // keys typed meanwhile are kept
+    if (decoder_.DeviceAttributesReported()) break;
+    const std::uint64_t now = clock_.NowMs();
+    if (now >= deadline) break;
+    signals_.Wait(WatchFd(), static_cast<int>(deadline - now));
+  }
+  if (!decoder_.KeyboardProtocolReported()) return false;
+  WriteAll(out_fd, kKeyboardProtocolOn);
+  return true;
+}
+
+int TerminalKeys::WatchFd() const {
+  if (eof_ || raw_pos_ < raw_.size() || decoder_.Queued() >= kBufferKeys) return -1;
+  return input_fd_;
+}
+
+void TerminalKeys::FeedByte(unsigned char byte, std::uint64_t at_ms) {
+  if (byte < 0x80) {
+    mb_ = std::mbstate_t{};  // an unfinished character is dropped
+    decoder_.FeedChar(byte, at_ms);
+    return;
+  }
+  wchar_t wc = 0;
+  const char c = static_cast<char>(byte);
+  const std::size_t r = std::mbrtowc(&wc, &c, 1, &mb_);
+  if (r == static_cast<std::size_t>(-2)) return;  // more bytes to come
+  if (r == static_cast<std::size_t>(-1)) {
+    mb_ = std::mbstate_t{};
+    return;
+  }
+  decoder_.FeedChar(static_cast<char32_t>(wc), at_ms);
+}
+
+void TerminalKeys::Gather() {
+  for (;;) {
+    while (raw_pos_ < raw_.size() && decoder_.Queued() < kBufferKeys)
+      FeedByte(static_cast<unsigned char>(raw_[raw_pos_++]), raw_at_);
+    DropHeld();
+    if (decoder_.Queued() >= kBufferKeys) return;  // the rest waits; its time is not up
+    if (eof_ || !Readable(input_fd_)) break;
+    // No further ahead than the buffer's room (one byte makes one key at most
+    // but for a sequence's start).
+    char buf[kReadChunk];
+    const ssize_t n = read(input_fd_, buf, std::min(sizeof buf, kBufferKeys - decoder_.Queued()));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    if (n <= 0) {
+      eof_ = true;  // the terminal is gone; its hang-up signal ends the program
+      break;
     }
+    raw_.assign(buf, static_cast<std::size_t>(n));
+    raw_pos_ = 0;
+    raw_at_ = clock_.NowMs();
   }
   decoder_.Tick();
+  DropHeld();
+}
+
+void TerminalKeys::DropHeld() {
+  if (!held_ || !held_()) return;
+  // Ctrl-Break is kept (it may sit behind dropped keys); everything else goes.
+  bool brk = false;
+  while (decoder_.HasKey()) brk = decoder_.PopKey().ctrl_break || brk;
+  if (brk) signals_.RaiseBreak();
+}
+
+bool TerminalKeys::Ready() {
+  Gather();
+  return decoder_.HasKey();
 }
 
 PcKey TerminalKeys::WaitKey() {
   for (;;) {
     if (service_) service_();
     if (signals_.TakeBreak()) return PcKey{0, 0, true};
-    Pump();
-    if (decoder_.HasKey()) return decoder_.PopKey();
+    if (Ready()) return decoder_.PopKey();
+    if (signals_.BreakPending()) continue;
     const int timeout = decoder_.Pending() ? std::max(1, static_cast<int>(decoder_.MsUntilDecided())) : -1;
-    signals_.Wait(input_fd_, timeout);
+    signals_.Wait(WatchFd(), timeout);
   }
 }
 
 bool TerminalKeys::TakeBreak() {
   if (service_) service_();
-  Pump();
-  return decoder_.TakeBreak();
+  Gather();
+  if (decoder_.TakeBreak()) return true;
+  // Further ahead than the keyboard buffer: the keys before it go as well.
+  const std::size_t at = raw_.find('\x03', raw_pos_);
+  if (at == std::string::npos) return false;
+  while (decoder_.HasKey()) decoder_.PopKey();
+  raw_pos_ = at + 1;
+  return true;
 }
+
+bool TerminalKeys::KeysQueued() { return Ready(); }
 
 bool TerminalKeys::BreakPending() {
   if (signals_.BreakPending()) return true;
-  // A Ctrl-C typed at the terminal waits in the input, perhaps behind other keys.
-  Pump();
-  return decoder_.HasBreak();
+  // A Ctrl-C typed at the terminal waits in the input, perhaps behind other
+  // keys (as far ahead as the keyboard buffer reads).
+  Gather();
+  return decoder_.HasBreak() || raw_.find('\x03', raw_pos_) != std::string::npos;
 }
 
 bool TerminalKeys::KeyAvailable() {
   if (service_) service_();
   if (signals_.BreakPending()) return true;
-  Pump();
-  return decoder_.HasKey();
+  if (Ready()) return true;
+  while (decoder_.Pending()) {
+    signals_.Wait(WatchFd(), std::max(1, static_cast<int>(decoder_.MsUntilDecided())));
+    if (signals_.BreakPending()) return true;
+    if (Ready()) return true;
+  }
+  return signals_.BreakPending();
 }
 
 }  // namespace kdv

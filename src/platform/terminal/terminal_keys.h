@@ -1,47 +1,78 @@
 #pragma once
-// The keyboard of the emulated PC, read from the terminal through ncursesw.
-// Every xterm-style key sequence is registered under a key code of our own,
-// so keys arrive alike whatever TERM's key table lacks.
+// The keyboard of the emulated PC, read from the terminal. The bytes are
+// read here, not by ncurses, so that each is stamped with the time it came
+// (the Esc delay is judged by arrival, also for keys typed while the program
+// was busy) and so that Esc waits for one delay only. Like the PC's keyboard
+// buffer, at most kBufferKeys keys are decoded ahead; the rest waits unread
+// in the terminal.
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/steady_clock.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace kdv {
 
-struct KeySequence {
-  std::string bytes;
-  TermKey key;
-  unsigned mods;
-};
+// The keys the current terminal names in its terminfo entry, for the decoder.
+std::vector<KeySequence> TerminfoKeySequences();
+// How the current terminal numbers its function keys.
+KeyTableOptions TerminfoKeyTableOptions();
 
-// The fixed table: F1-F12, the cursor and editing keys, with and without
-// modifiers, in CSI and SS3 spellings, and the Linux console's F1-F5.
-const std::vector<KeySequence>& XtermKeySequences();
-
-class TerminalKeys : public KeySource {
+class TerminalKeys : public KeySource, public TypeAheadReader {
  public:
-  // Sets the input modes on the current ncurses screen and registers the
-  // table. service runs whenever a wait wakes (resize, resume).
+  static constexpr std::size_t kBufferKeys = 15;
+
+  // Sets the input modes on the current ncurses screen. service runs
+  // whenever a wait wakes (resize, resume).
   TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd, std::function<void()> service);
 
   PcKey WaitKey() override;
+  // A pending Esc (or the start of a sequence) is decided first, waiting at
+  // most the Esc delay: the answer is never "no key" for an Esc already typed.
   bool KeyAvailable() override;
   bool TakeBreak() override;
-  bool KeysQueued() override { return decoder_.HasKey() || KeyAvailable(); }
+  // What has come is read and decoded; a pending Esc is not waited for.
+  bool KeysQueued() override;
   bool BreakPending() override;
 
+  // While held() is true, keys are read and dropped (the program is hidden);
+  // Ctrl-Break still comes through.
+  void SetHold(std::function<bool()> held) { held_ = std::move(held); }
+
+  // Asks the terminal whether it has the kitty keyboard protocol (with the
+  // device attributes request behind it, which every terminal answers, so
+  // that the wait ends) and switches its unambiguous key codes on where it
+  // answers: Esc then acts at once and Alt needs no timing. Only terminals
+  // that speak ANSI control sequences are asked. True when switched on; the
+  // caller switches it off again with kKeyboardProtocolOff.
+  bool UseKeyboardProtocol(int out_fd);
+  static constexpr const char* kKeyboardProtocolOn = "\x1b[>1u";
+  static constexpr const char* kKeyboardProtocolOff = "\x1b[<u";
+  static constexpr unsigned kProbeMs = 200;
+
+  int WatchFd() const override;
+  void Gather() override;
+
  private:
-  void Pump();
-  void FeedCode(int code);
+  void FeedByte(unsigned char byte, std::uint64_t at_ms);
+  void DropHeld();
+  bool Ready();  // a key can be delivered after gathering and dropping
 
   TerminalSignals& signals_;
+  Clock& clock_;
   int input_fd_;
   std::function<void()> service_;
+  std::function<bool()> held_;
   KeyDecoder decoder_;
+  std::string raw_;  // bytes read but not yet decoded (the buffer was full)
+  std::size_t raw_pos_ = 0;
+  std::uint64_t raw_at_ = 0;
+  std::mbstate_t mb_{};
+  bool eof_ = false;
 };
 
 }  // namespace kdv

@@ -18,9 +18,12 @@
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_speaker.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kdv {
 namespace {
+
+constexpr const char* kCannotDraw = "TERM nennt kein bildschirmfähiges Terminal.";
 
 void Fail(std::string_view program_name, const std::string& text) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(), text.c_str());
@@ -29,10 +32,7 @@ void Fail(std::string_view program_name, const std::string& text) {
 // Terminal capability strings, empty when the terminal lacks them.
 std::string Caps(std::initializer_list<const char*> names) {
   std::string out;
-  for (const char* name : names) {
-    const char* s = tigetstr(name);
-    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) out += s;
-  }
+  for (const char* name : names) out += TerminfoString(name);
   return out;
 }
 
@@ -41,8 +41,8 @@ std::string Caps(std::initializer_list<const char*> names) {
 // scroll region set), the cursor, the keypad and the normal screen.
 std::string LeaveSequence(int rows) {
   std::string out = Caps({"sgr0"});
-  const char* csr = tigetstr("csr");
-  if (csr != nullptr && csr != reinterpret_cast<const char*>(-1)) out += tiparm(csr, 0, rows - 1);
+  const std::string csr = TerminfoString("csr");
+  if (!csr.empty()) out += tiparm(csr.c_str(), 0, rows - 1);
   return out + Caps({"cnorm", "rmkx", "rmcup"});
 }
 
@@ -98,6 +98,23 @@ class ScreenGuard {
   SCREEN* screen_;
 };
 
+// Whether the terminal can show the screen: it must be able to put the
+// cursor anywhere (glass and hard-copy terminals cannot).
+enum class TerminalKind { kUnknown, kCannotDraw, kScreen };
+
+TerminalKind DescribeTerminal(const char* term) {
+  int error = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+    // 1: the entry is there, but for a hard-copy terminal.
+    return error == 1 ? TerminalKind::kCannotDraw : TerminalKind::kUnknown;
+  }
+  const bool can_draw = !TerminfoString("cup").empty() && tigetflag("hc") <= 0 && tigetflag("os") <= 0;
+  del_curterm(cur_term);
+  set_curterm(saved);
+  return can_draw ? TerminalKind::kScreen : TerminalKind::kCannotDraw;
+}
+
 }  // namespace
 
 bool ChooseMonochrome(const char* adapter, const char* no_color, int colours) {
@@ -121,7 +138,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0) {
-    Fail(program_name, "TERM nennt kein bildschirmfähiges Terminal.");
+    Fail(program_name, kCannotDraw);
     return 1;
   }
   const std::optional<SpeakerChoice> speaker_choice = ParseSpeakerChoice(std::getenv("KORMELDAVINTE_SPEAKER"));
@@ -150,20 +167,34 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
 
   TerminalSignals signals(STDOUT_FILENO);
   use_extended_names(TRUE);
+  switch (DescribeTerminal(term)) {
+    case TerminalKind::kUnknown:
+      Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
+      return 1;
+    case TerminalKind::kCannotDraw: Fail(program_name, kCannotDraw); return 1;
+    case TerminalKind::kScreen: break;
+  }
   SCREEN* screen = NewScreen();
   if (screen == nullptr) {
     Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
     return 1;
   }
   ScreenGuard guard(screen);
-  signals.SetEnterSequence(Caps({"smcup", "smkx"}));
+  signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}));
 
   // COLORS is known only after start_color(); ask terminfo first.
   const int colours = has_colors() ? tigetnum("colors") : 0;
   const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
   if (!mono) start_color();
-  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO);
+  // Scripts that read the screen by position may ask for the top-left corner.
+  const char* position = std::getenv("KORMELDAVINTE_POSITION");
+  const bool centre = position == nullptr || std::strcmp(position, "topleft") != 0;
+  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO, centre);
   signals.SetLeaveSequence(LeaveSequence(display.Rows()));
+  bool keyboard_protocol = false;
+  const auto leave = [&] {
+    return std::string(keyboard_protocol ? TerminalKeys::kKeyboardProtocolOff : "") + LeaveSequence(display.Rows());
+  };
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();
@@ -173,13 +204,23 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != display.Rows() || ws.ws_col != display.Cols())) {
       display.Resize(ws.ws_row, ws.ws_col);
-      signals.SetLeaveSequence(LeaveSequence(display.Rows()));
-    } else if (resumed) {
+      signals.SetLeaveSequence(leave());
+    } else {
+      // Back at the old size (it changed and changed back while the program
+      // was busy): the terminal may have cleared or moved cells all the same.
       display.Repaint();
     }
   };
   SteadyClock clock(signals, service);
   TerminalKeys keys(signals, clock, STDIN_FILENO, service);
+  clock.SetTypeAhead(&keys);
+  // Keys typed while the size notice hides the program must not act unseen.
+  keys.SetHold([&] { return display.TooSmall(); });
+  keyboard_protocol = keys.UseKeyboardProtocol(STDOUT_FILENO);
+  if (keyboard_protocol) {
+    signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}) + TerminalKeys::kKeyboardProtocolOn);
+    signals.SetLeaveSequence(leave());
+  }
   TerminalSpeaker speaker(
       *speaker_choice,
       RemoteSession(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"), std::getenv("PULSE_SERVER")),
@@ -208,6 +249,10 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   // From here on a suspend or a signal must not enter the full screen again.
   signals.SetEnterSequence("");
   signals.SetLeaveSequence("");
+  if (keyboard_protocol) {
+    const char* off = TerminalKeys::kKeyboardProtocolOff;
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, off, std::strlen(off));
+  }
   display.Release();
   guard.Leave();
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());

@@ -219,6 +219,7 @@ void TerminalSignals::SetEnterSequence(std::string_view bytes) {
 
 bool TerminalSignals::BreakPending() const { return g_state.brk != 0; }
 bool TerminalSignals::TakeBreak() { return TakeFlag(g_state.brk); }
+void TerminalSignals::RaiseBreak() { g_state.brk = 1; }
 bool TerminalSignals::TakeResize() { return TakeFlag(g_state.resize); }
 bool TerminalSignals::TakeResume() { return TakeFlag(g_state.resume); }
 

@@ -30,6 +30,8 @@ class TerminalSignals {
 
   bool BreakPending() const;
   bool TakeBreak();
+  // Ctrl-Break typed on the keyboard, noticed where no key is delivered.
+  void RaiseBreak();
   bool TakeResize();
   bool TakeResume();
 

@@ -1,7 +1,8 @@
 // Shows every key the terminal backend delivers as the PC's character and
 // scan code, one numbered line per key. 'q' ends with exit code 0, 'x' with
 // exit code 7 and a report line; Ctrl-C ends as Ctrl-Break does. 'c' starts
-// a child process that ignores SIGTERM and shows its pid; 'a' aborts.
+// a child process that ignores SIGTERM and shows its pid; 'a' aborts; 'b'
+// keeps the program busy for two seconds (no wait, so nothing is served).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,6 +38,13 @@ void EchoKeys(kdv::Pc& pc) {
     if (ch == 'q') return;
     if (ch == 'x') throw kdv::ProgramExit{7, "kdv_keyecho: ended with x"};
     if (ch == 'a') std::abort();
+    if (ch == 'b') {
+      con.Write("busy\r\n");
+      con.Present();
+      const std::uint64_t until = pc.clock.NowMs() + 2000;  // signals cut a sleep short
+      while (pc.clock.NowMs() < until) usleep(10000);
+      con.Write("done\r\n");
+    }
     if (ch == 'c') {
       const pid_t pid = fork();
       if (pid == 0) {

@@ -49,12 +49,23 @@ TEST(CellStyle, MonochromeAttributes) {
     bool bold, underline, reverse, blink, invisible;
   };
   const Case cases[] = {
-      {0x07, false, false, false, false, false}, {0x0F, true, false, false, false, false},
-      {0x70, false, false, true, false, false},  {0x78, true, false, true, false, false},
-      {0xF0, false, false, true, true, false},   {0x00, false, false, false, false, true},
-      {0x88, false, false, false, false, true},  {0x01, false, true, false, false, false},
-      {0x09, true, true, false, false, false},   {0x87, false, false, false, true, false},
-      {0x1E, true, false, false, false, false},  {0x17, false, false, false, false, false},
+      {0x07, false, false, false, false, false},
+      {0x0F, true, false, false, false, false},
+      {0x70, false, false, true, false, false},
+      {0x78, true, false, true, false, false},
+      {0xF0, false, false, true, true, false},
+      {0x00, false, false, false, false, true},
+      {0x88, false, false, false, false, true},
+      {0x01, false, true, false, false, false},
+      {0x09, true, true, false, false, false},
+      {0x87, false, false, false, true, false},
+      {0x1E, true, false, false, false, false},
+      {0x17, false, false, false, false, false},
+      // The edit field and the boxes (white on cyan): inverse, so the field's extent shows.
+      {0x3F, true, false, true, false, false},
+      {0x31, false, false, true, false, false},
+      {0x20, false, false, true, false, false},
+      {0x0B, true, false, false, false, false},
   };
   for (const auto& c : cases) {
     const CellStyle s = MonoStyle(c.attr);

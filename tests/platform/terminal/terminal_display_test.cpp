@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "platform/terminal/cell_style.h"
-#include "platform/host/video_buffer.h"
 #include "platform/base/cp437.h"
+#include "platform/host/video_buffer.h"
+#include "platform/terminal/cell_style.h"
 #include "platform/terminal/pty_screen.h"
 #include "platform/terminal/vt_screen.h"
 
@@ -111,7 +111,7 @@ Frame HiddenCursor(const VideoBuffer& v) {
 }
 
 // The look a cell must have on the terminal, and whether the model shows it.
-::testing::AssertionResult Shows(const VtScreen& vt, const VideoBuffer& v, bool mono) {
+::testing::AssertionResult Shows(const VtScreen& vt, const VideoBuffer& v, bool mono, int top = 0, int left = 0) {
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenColumns; ++col) {
       const std::uint8_t attr = v.Attr(col, row);
@@ -119,7 +119,7 @@ Frame HiddenCursor(const VideoBuffer& v) {
       std::string glyph;
       const char32_t u = style.invisible ? U' ' : kCp437ToUnicode[v.Char(col, row)];
       AppendUtf8(glyph, u);
-      const VtScreen::Cell& c = vt.At(row, col);
+      const VtScreen::Cell& c = vt.At(top + row, left + col);
       bool same = c.glyph == glyph;
       if (same && glyph == " ") {
         // A blank shows its background (the foreground when reversed) and an underline.
@@ -130,9 +130,9 @@ Frame HiddenCursor(const VideoBuffer& v) {
                c.reverse == style.reverse && c.blink == style.blink;
       }
       if (!same) {
-        return ::testing::AssertionFailure() << "cell (" << col << ", " << row << "): shows '" << c.glyph << "' "
-                                             << c.fg << "/" << c.bg << ", wanted '" << glyph << "' " << style.fg
-                                             << "/" << style.bg;
+        return ::testing::AssertionFailure()
+               << "cell (" << col << ", " << row << "): shows '" << c.glyph << "' " << c.fg << "/" << c.bg
+               << ", wanted '" << glyph << "' " << style.fg << "/" << style.bg;
       }
     }
   }
@@ -187,7 +187,8 @@ TEST(TerminalDisplay, ReplayedOutputShowsEveryFrame) {
     VideoBuffer v = FramedViewer(line);
     if (pick(0, 2) == 0) {
       const int left = pick(1, 50), top = pick(2, 14);
-      for (int row = top; row < top + 8; ++row) PutText(v, left, row, " Men\x81punkt " + std::to_string(row) + "       ", 0x70);
+      for (int row = top; row < top + 8; ++row)
+        PutText(v, left, row, " Men\x81punkt " + std::to_string(row) + "       ", 0x70);
     }
     for (int i = pick(0, 6); i > 0; --i) {
       const int col = pick(0, 4) == 0 ? 80 : pick(1, 80), row = pick(0, 4) == 0 ? 25 : pick(1, 25);
@@ -216,8 +217,23 @@ TEST(TerminalDisplay, CellsAppearAsCodePage437Glyphs) {
   EXPECT_NE(out.find("╔═╗ äöüß ☺⌂"), std::string::npos);
 }
 
-TEST(TerminalDisplay, AsciiStandInsOutsideUtf8) {
+TEST(TerminalDisplay, LineDrawingCharactersOutsideUtf8) {
   PtyScreen pty("xterm", 25, 80, false);
+  TerminalDisplay display(ColourDepth::kNone, false, pty.slave_fd());
+  VideoBuffer v = ViewerScreen(1);
+  PutText(v, 1, 24, "\xda\xc4\xbf\xc9\xcd\xbb\xc3\xb3\xb1 \x84", 0x07);
+  display.Present(FrameOf(v));
+  const std::string out = pty.TakeOutput();
+  // Single and double lines alike as the terminal's lines, the shade too;
+  // the umlaut has no such character.
+  EXPECT_NE(out.find("\x1b(0l\x1b(B\x1b(0q\x1b(B\x1b(0k\x1b(B\x1b(0l\x1b(B\x1b(0q\x1b(B\x1b(0k\x1b(B"
+                     "\x1b(0t\x1b(B\x1b(0x\x1b(B\x1b(0a\x1b(B a"),
+            std::string::npos)
+      << testing::PrintToString(out);
+}
+
+TEST(TerminalDisplay, AsciiStandInsWithoutLineDrawing) {
+  PtyScreen pty("sun", 25, 80, false);
   TerminalDisplay display(ColourDepth::kNone, false, pty.slave_fd());
   VideoBuffer v = ViewerScreen(1);
   PutText(v, 1, 24, "\xc9\xcd\xbb \x84\x94\x81", 0x70);
@@ -241,6 +257,53 @@ TEST(TerminalDisplay, SmallTerminalShowsANoticeUntilResized) {
   const std::string out = pty.TakeOutput();
   EXPECT_NE(out.find("Zeile 21: "), std::string::npos);
   EXPECT_EQ(out.find("Bitte"), std::string::npos);
+}
+
+// In a larger terminal the screen stands in the middle with a black border,
+// through frames that scroll.
+TEST(TerminalDisplay, LargerTerminalCentresTheScreen) {
+  PtyScreen pty("xterm-256color", 31, 100);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
+  VtScreen vt(31, 100);
+  const auto border_black = [&](int top, int left) {
+    for (int row = 1; row <= 31; ++row) {
+      for (int col = 1; col <= 100; ++col) {
+        if (row > top && row <= top + 25 && col > left && col <= left + 80) continue;
+        if (row == 31 && col == 100) continue;  // the last cell may stay as it was
+        const VtScreen::Cell& c = vt.At(row, col);
+        if (c.glyph != " " || c.bg != 16)
+          return ::testing::AssertionFailure() << "border (" << col << ", " << row << ")";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  };
+  for (int line : {100, 101, 103, 102, 120}) {
+    const VideoBuffer v = FramedViewer(line);
+    display.Present(HiddenCursor(v));
+    vt.Feed(pty.TakeOutput());
+    ASSERT_TRUE(Shows(vt, v, false, 3, 10)) << "at line " << line;
+    ASSERT_TRUE(border_black(3, 10));
+  }
+  EXPECT_EQ(vt.scrolled_off(), 0);
+  // The cursor stands in the frame's cell.
+  const VideoBuffer cells = FramedViewer(120);
+  Frame f = FrameOf(cells);
+  f.cursor_col = 5;
+  f.cursor_row = 7;
+  display.Present(f);
+  vt.Feed(pty.TakeOutput());
+  EXPECT_EQ(vt.cursor_row(), 3 + 7);
+  EXPECT_EQ(vt.cursor_col(), 10 + 5);
+}
+
+TEST(TerminalDisplay, TopLeftOnRequest) {
+  PtyScreen corner_pty("xterm-256color", 31, 100);
+  TerminalDisplay corner(ColourDepth::k256, true, corner_pty.slave_fd(), false);
+  VtScreen corner_vt(31, 100);
+  const VideoBuffer v = FramedViewer(7);
+  corner.Present(HiddenCursor(v));
+  corner_vt.Feed(corner_pty.TakeOutput());
+  EXPECT_TRUE(Shows(corner_vt, v, false));
 }
 
 }  // namespace

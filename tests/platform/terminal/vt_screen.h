@@ -23,7 +23,9 @@ class VtScreen {
   }
 
   const Cell& At(int row, int col) const { return cells_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)]; }
-  int scrolled_off() const { return scrolled_off_; }  // lines that left the top of the whole screen
+  int scrolled_off() const { return scrolled_off_; }
+  int cursor_row() const { return row_ + 1; }  // 1-based
+  int cursor_col() const { return col_ + 1; }  // lines that left the top of the whole screen
 
   void Feed(std::string_view bytes) {
     for (char ch : bytes) Byte(static_cast<unsigned char>(ch));

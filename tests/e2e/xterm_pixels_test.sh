@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The installer in a real xterm under a private Xvfb display: keys sent by
+# xdotool (cursor keys, the keypad, Alt+H with metaSendsEscape), screenshots
+# read pixel by pixel at cell positions: blue background, yellow text, the
+# grey highlight, the cyan field, the help window, and frame
+# lines that join from cell to cell. Skips where no X server can run.
+set -u
+BUILD=${KDV_BUILD:?KDV_BUILD names the build directory}
+for tool in Xvfb xterm xdotool import; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (Debian: xvfb xterm xdotool imagemagick)"; exit 0; }
+done
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kdv-xterm.XXXXXX")
+XVFB_PID="" XTERM_PID=""
+cleanup() {
+  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A display number nobody uses (other people may run Xvfb too).
+for n in $(seq $((100 + RANDOM % 400)) 600); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then DISPLAY=":$n"; break; fi
+  XVFB_PID=""
+done
+[ -n "$XVFB_PID" ] || { echo "SKIP: no X server could start: $(tail -1 "$WORK/xvfb.log")"; exit 0; }
+export DISPLAY
+
+mkdir -p "$WORK/A" "$WORK/C" "$WORK/home"
+cp "$BUILD"/dist/* "$WORK/A/"
+cd "$WORK/A" || exit 1
+# xterm in UTF-8 mode takes the Unicode variant of its default bitmap font,
+# whose line-drawing glyphs fill their cells.
+LC_ALL=C.UTF-8 xterm -u8 -geometry 80x25+0+0 -b 0 -xrm 'XTerm*metaSendsEscape: true' \
+  -e env -i PATH="$PATH" HOME="$WORK/home" LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_DRIVE_A="$WORK/A" \
+  KORMELDAVINTE_DRIVE_C="$WORK/C" "$BUILD/kormeldavinte-install" &
+XTERM_PID=$!
+WID=""
+for _ in $(seq 1 100); do
+  WID=$(xdotool search --pid "$XTERM_PID" 2>/dev/null | head -1)
+  [ -n "$WID" ] && break
+  sleep 0.05
+done
+[ -n "$WID" ] || fail "no xterm window"
+sleep 0.3
+read -r X Y W H < <(xwininfo -id "$WID" |
+  awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+CW=$((W / 80)) CH=$((H / 25))
+[ "$CW" -ge 4 ] && [ "$CH" -ge 8 ] || fail "odd cell size ${CW}x$CH from a ${W}x$H window"
+
+# Keys go to the window under the pointer (xterm ignores sent events).
+xdotool mousemove $((X + W / 2)) $((Y + H / 2))
+key() { xdotool key --delay 150 "$@"; sleep 0.4; }
+# The window's pixels, one "x y rrggbb" per line.
+shot() {
+  import -window root -crop "${W}x${H}+$X+$Y" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 -w3 |
+    awk -v w="$W" '{ print (NR - 1) % w, int((NR - 1) / w), $1 $2 $3 }' > "$WORK/shot"
+  [ -s "$WORK/shot" ] || fail "no screenshot"
+}
+# The distinct colours of cell (COL, ROW), 1-based, sorted; its outermost
+# pixels are left out (xterm may paint a cell a pixel off).
+cell_colours() {
+  awk -v x0=$((($1 - 1) * CW + 1)) -v y0=$((($2 - 1) * CH + 1)) -v w=$((CW - 2)) -v h=$((CH - 2)) \
+    '$1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h { print $3 }' "$WORK/shot" | sort -u | tr '\n' ' '
+}
+expect_cell() {  # WHAT COL ROW COLOURS (sorted, space-separated, trailing space)
+  local got; got=$(cell_colours "$2" "$3")
+  [ "$got" = "$4" ] || fail "$1 at cell ($2, $3): colours '$got', expected '$4'"
+}
+# A pixel row through cells FIRST..LAST of ROW that is COLOUR all along (a
+# horizontal line that joins), or a pixel column through rows FIRST..LAST of
+# COL; the outermost two pixels are left out, as above.
+joins_across() {
+  awk -v x0=$((($2 - 1) * CW + 2)) -v x1=$(($3 * CW - 2)) -v y0=$((($1 - 1) * CH)) -v h=$CH -v c="$4" '
+    $2 >= y0 && $2 < y0 + h && $1 >= x0 && $1 < x1 { n[$2] += ($3 == c) }
+    END { for (y in n) if (n[y] == x1 - x0) ok = 1; exit !ok }' "$WORK/shot"
+}
+joins_down() {
+  awk -v y0=$((($2 - 1) * CH + 2)) -v y1=$(($3 * CH - 2)) -v x0=$((($1 - 1) * CW)) -v w=$CW -v c="$4" '
+    $1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y1 { n[$1] += ($3 == c) }
+    END { for (x in n) if (n[x] == y1 - y0) ok = 1; exit !ok }' "$WORK/shot"
+}
+
+BLUE=0000af YELLOW=ffff5f GREY=a8a8a8 BLACK=000000 CYAN=00afaf
+for _ in $(seq 1 60); do
+  shot
+  [ "$(cell_colours 40 20)" = "$BLUE " ] && break
+  sleep 0.1
+done
+expect_cell "the blue background" 40 20 "$BLUE "
+expect_cell "a yellow letter of the title" 14 7 "$BLUE $YELLOW "
+expect_cell "a highlighted blank" 5 2 "$GREY "
+expect_cell "a black letter of the highlighted title" 7 2 "$BLACK $GREY "
+joins_across 1 2 78 "$YELLOW" || fail "the top frame line does not join from cell to cell"
+joins_across 3 2 78 "$YELLOW" || fail "the frame line under the bar does not join"
+joins_down 1 4 24 "$YELLOW" || fail "the left frame line does not join from row to row"
+
+key Right  # the cursor key moves the highlight
+shot
+expect_cell "the highlight after Right" 22 2 "$BLACK $GREY "
+expect_cell "the first title after Right" 7 2 "$BLUE $YELLOW "
+key Left p i Return  # the installation, its drive question answered
+shot
+expect_cell "the cyan directory field" 40 18 "$CYAN "
+key KP_1  # Num Lock off in xterm: the keypad in application mode
+shot
+expect_cell "a blank where the help text will be" 12 4 "$BLUE "
+key alt+h  # the help window, blue with the normal yellow text
+shot
+expect_cell "the help window's text" 12 4 "$BLUE $YELLOW "
+key Escape Return j
+for _ in $(seq 1 100); do
+  ls "$WORK/C" 2>/dev/null | grep -q 1 && break
+  sleep 0.1
+done
+ls "$WORK/C" | grep -q 1 || fail "the keypad's 1 did not reach the directory name: $(ls "$WORK/C")"
+echo "xterm pixels: ok"
