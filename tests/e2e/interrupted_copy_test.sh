@@ -41,11 +41,24 @@ install_keys() {
   kdv_keys J
 }
 
-# Waits until the copy writes the large file (its temporary name shows).
+# True while an interpreter has a file of the target directory open for
+# writing: a new file is written unnamed (it shows in /proc as "#N (deleted)"),
+# a replacement under a hidden temporary name.
+writing_in_target() {
+  local pid fd
+  for pid in $(pgrep -f "$REAL_COMMAND"); do
+    for fd in /proc/"$pid"/fd/*; do
+      case "$(readlink "$fd" 2>/dev/null)" in "$C/WQZ7/"*) return 0 ;; esac
+    done
+  done
+  return 1
+}
+
+# Waits until the copy writes the large file.
 wait_big_copy() {
   local i
   for i in $(seq 1 200); do
-    ls -A "$C/WQZ7" 2>/dev/null | grep -q '^\.kdv-' && return 0
+    writing_in_target && return 0
     sleep 0.05
   done
   kdv_fail "$1: the copy of the large file did not start"

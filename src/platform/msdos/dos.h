@@ -148,9 +148,17 @@ class Dos {
   // untouched. Closes `in`. Returns 0 or the DOS error (100 read, 101 write).
   int WriteBeside(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive,
                   std::int64_t replaced_size);
+  // A new file (the name must be free) written as an unnamed file of the
+  // directory and given its name only when complete: no temporary name, and
+  // nothing at all stays behind when the program is killed. Answers as
+  // WriteBeside, or kNoUnnamedFiles (nothing done, `in` still open) where the
+  // file system cannot make unnamed files.
+  int WriteUnnamed(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive);
   // Copies the open source into the open target within the target drive's
   // free space, keeps the modification time and closes both: 0, 100 or 101.
   int FillCopy(int in, const struct stat& st, int out, int target_drive);
+  // FillCopy without closing the target.
+  int FillOpenCopy(int in, const struct stat& st, int out, int target_drive);
   // 152 in place of `error` when the drive is not ready.
   int NotReadyOr(int drive, int error) const;
   int OpenResolved(const DosPath& path, int access_mode, DosFile& file);

@@ -122,8 +122,40 @@ int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried
   return kDosOk;
 }
 
+namespace {
+constexpr int kNoUnnamedFiles = -2;
+}  // namespace
+
+int Dos::WriteUnnamed(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive) {
+  // The name is given through the descriptor's entry in /proc; without it an
+  // unnamed file could never be named.
+  static const bool has_proc = ::access("/proc/self/fd", X_OK) == 0;
+  if (!has_proc) return kNoUnnamedFiles;
+  const int out = ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (out < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
+                                                                                 : NotReadyOr(target_drive, kDosAccessDenied);
+  int rc = FillOpenCopy(in, st, out, target_drive);
+  bool named = false;
+  if (rc == kDosOk) {
+    const std::string self = "/proc/self/fd/" + std::to_string(out);
+    // Fails when someone else made the name since the directory was looked at.
+    if (::linkat(AT_FDCWD, self.c_str(), dir_fd, host_name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      named = true;
+    else
+      rc = errno == EEXIST ? kTakeTheLongWay : NotReadyOr(target_drive, kDosAccessDenied);
+  }
+  if (::close(out) != 0 && rc == kDosOk) rc = kDosWriteFault;
+  if (rc != kDosOk && named) ::unlinkat(dir_fd, host_name.c_str(), 0);  // a late write fault: the name goes again
+  if (rc == kDosOk) drives_.AddUsed(target_drive, static_cast<std::int64_t>(st.st_size));
+  return rc;
+}
+
 int Dos::WriteBeside(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive,
                      std::int64_t replaced_size) {
+  if (replaced_size < 0) {
+    const int rc = WriteUnnamed(dir_fd, host_name, in, st, target_drive);
+    if (rc != kNoUnnamedFiles) return rc;
+  }
   std::string temp;
   int out = -1;
   for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
@@ -169,6 +201,12 @@ int Dos::WriteBeside(int dir_fd, const std::string& host_name, int in, const str
 }
 
 int Dos::FillCopy(int in, const struct stat& st, int out, int target_drive) {
+  int rc = FillOpenCopy(in, st, out, target_drive);
+  if (::close(out) != 0 && rc == kDosOk) rc = kDosWriteFault;
+  return rc;
+}
+
+int Dos::FillOpenCopy(int in, const struct stat& st, int out, int target_drive) {
   const auto length = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t allowed = length;
   // On a sized drive the new content must fit beside what is there now,
@@ -184,7 +222,6 @@ int Dos::FillCopy(int in, const struct stat& st, int out, int target_drive) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     ::futimens(out, times);
   }
-  if (::close(out) != 0 && rc == kDosOk) rc = kDosWriteFault;
   return rc;
 }
 
