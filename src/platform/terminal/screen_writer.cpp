@@ -597,8 +597,7 @@ void ScreenWriter::Blank(State& s, int row, std::uint16_t pen) const {
   for (int col = 1; col <= kCols; ++col) s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{pen, ' '};
 }
 
-bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how,
-                          std::string& out) {
+bool ScreenWriter::CanScroll(const State& s, int top, int bottom, int shift, ScrollBy how) const {
   const int n = std::abs(shift);
   if (n == 0 || n > bottom - top) return false;
   if (top_ > 0 || left_ > 0) return false;  // the border would move with the rows
@@ -610,6 +609,11 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     if (s.top <= 0 || top < s.top || bottom > s.bottom) return false;  // the block must lie in the region
     if ((caps_.dl1.empty() && caps_.dl.empty()) || (caps_.il1.empty() && caps_.il.empty())) return false;
   }
+  return true;
+}
+
+void ScreenWriter::SetScrollPen(State& s, const WantCell* want, int top, int bottom, int shift, std::string& out) {
+  const int n = std::abs(shift);
   // The rows that come in blank take the pen's background where the terminal
   // erases so: the pen of the first blank the frame has there is set first
   // (its text needs it anyway). A pen with attributes, or a terminal wider
@@ -624,8 +628,10 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     }
   }
   if (s.pen == kUnknown || (caps_.bce && (HasAttributes(pens_[s.pen]) || cols_ != kCols))) SetPen(s, 0, out);
-  const std::uint16_t erased = ErasedPen(s.pen);
+}
 
+bool ScreenWriter::SendScroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const {
+  const int n = std::abs(shift);
   const auto shortest = [](const std::string& a, const std::string& b) -> std::string { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
   if (how == ScrollBy::kRegion) {
     if (s.top != top || s.bottom != bottom) {
@@ -655,6 +661,11 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     out += ins;
     s.col = 0;
   }
+  return true;
+}
+
+void ScreenWriter::ShiftCells(State& s, int top, int bottom, int shift, std::uint16_t erased) const {
+  const int n = std::abs(shift);
   if (shift > 0) {
     for (int row = top; row <= bottom - n; ++row) {
       std::copy_n(s.cells.begin() + (row + n - 1) * kCols, kCols, s.cells.begin() + (row - 1) * kCols);
@@ -666,6 +677,15 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     }
     for (int row = top; row < top + n; ++row) Blank(s, row, erased);
   }
+}
+
+bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how,
+                          std::string& out) {
+  if (!CanScroll(s, top, bottom, shift, how)) return false;
+  SetScrollPen(s, want, top, bottom, shift, out);
+  const std::uint16_t erased = ErasedPen(s.pen);
+  if (!SendScroll(s, top, bottom, shift, how, out)) return false;
+  ShiftCells(s, top, bottom, shift, erased);
   return true;
 }
 
@@ -683,13 +703,7 @@ bool ScreenWriter::RowEquals(const State& s, int have_row, const WantCell* want,
   return true;
 }
 
-void ScreenWriter::Update(const WantCell* want, std::string& out) {
-  if (state_.all_unknown) {
-    ClearAll(state_, want, out);
-    state_.all_unknown = false;
-  }
-  // Blocks of rows that moved: for every shift, the longest run of rows the
-  // frame wants that the terminal shows that many rows lower or higher.
+void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq) const {
   // Rows are compared by a fingerprint of their looks first, so that the 625
   // pairs cost one pass over each frame.
   std::uint64_t want_print[kRows + 1], have_print[kRows + 1];
@@ -709,14 +723,15 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
     want_print[row] = w;
     have_print[row] = h;
   }
-  bool eq[kRows + 1][kRows + 1];  // [want row][shown row]
   for (int w = 1; w <= kRows; ++w) {
     for (int h = 1; h <= kRows; ++h)
       eq[w][h] = have_known[h] && want_print[w] == have_print[h] && RowEquals(state_, h, want, w);
   }
-  struct Block {
-    int top, bottom, shift, gain;
-  };
+}
+
+std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq) {
+  // For every shift, the longest run of rows the frame wants that the
+  // terminal shows that many rows lower or higher.
   std::vector<Block> blocks;
   for (int k = 1; k < kRows; ++k) {
     for (int dir : {1, -1}) {
@@ -742,6 +757,19 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   }
   std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.gain > b.gain; });
   if (blocks.size() > 3) blocks.resize(3);
+  return blocks;
+}
+
+void ScreenWriter::Update(const WantCell* want, std::string& out) {
+  if (state_.all_unknown) {
+    ClearAll(state_, want, out);
+    state_.all_unknown = false;
+  }
+  // Blocks of rows that moved, found by comparing every wanted row with
+  // every shown one.
+  RowMatches eq;
+  MatchRows(want, eq);
+  const std::vector<Block> blocks = MovedBlocks(eq);
 
   // The difference as it stands, with what each row of it costs; another
   // way is worked out in full only when its best case beats the best so far.

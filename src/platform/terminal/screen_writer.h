@@ -150,11 +150,27 @@ class ScreenWriter {
   // row_bytes, when given, gets what each row cost (indexed 1 to kRows).
   void WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes = nullptr);
   bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
+  // The steps of a scroll: whether the terminal can scroll the block so,
+  // the pen the rows that come in blank take, the bytes that scroll, and
+  // the same move in the cells the terminal shows.
+  bool CanScroll(const State& s, int top, int bottom, int shift, ScrollBy how) const;
+  void SetScrollPen(State& s, const WantCell* want, int top, int bottom, int shift, std::string& out);
+  bool SendScroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const;
+  void ShiftCells(State& s, int top, int bottom, int shift, std::uint16_t erased) const;
   void Blank(State& s, int row, std::uint16_t pen) const;
   // What a cell shows as one number: equal exactly when the looks are alike
   // (blanks by their background unless reverse or underline show the pen).
   std::uint64_t LookOf(std::uint8_t ch, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
+  // Which wanted rows the terminal shows where: [want row][shown row].
+  using RowMatches = bool[kRows + 1][kRows + 1];
+  void MatchRows(const WantCell* want, RowMatches& eq) const;
+  // Rows the terminal shows shifted; gain: the rows a scroll brings into place.
+  struct Block {
+    int top, bottom, shift, gain;
+  };
+  // The blocks most worth a scroll, the most gainful first (three at most).
+  static std::vector<Block> MovedBlocks(const RowMatches& eq);
 
   void DrawBorder(State& s, std::string& out);
 
