@@ -202,6 +202,39 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
   return kept;
 }
 
+int ScreenWriter::VerticalWays(const State& s, int from_row, int from_col, int row, VerticalWay (&ways)[4]) const {
+  // Relative vertical moves stop at the scroll region's margins, and a line
+  // feed at the region's bottom scrolls: such ways are not taken. Lengths
+  // are compared before any bytes are put together.
+  int n = 0;
+  const auto vertical = [&](const std::string& bytes, int times, int leaves_col) {
+    if (bytes.empty()) return;
+    ways[n] = VerticalWay{MoveWay{}, leaves_col};
+    ways[n++].way.Add(bytes, times);
+  };
+  const int dr = row - from_row;
+  if (dr == 0) {
+    ways[n++] = VerticalWay{MoveWay{}, from_col};
+  } else if (dr > 0) {
+    const bool crosses = from_row <= s.bottom && row > s.bottom;
+    if (!caps_.cud1.empty() && dr <= 3) {
+      bool safe = true;
+      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
+      const bool returns = caps_.onlcr && caps_.cud1 == "\n";
+      if (safe && !(returns && left_ > 0)) vertical(caps_.cud1, dr, returns ? 1 : from_col);
+    }
+    if (!caps_.cud.empty() && !crosses) vertical(Format(Fmt::kCud, dr), 1, from_col);
+  } else {
+    const bool crosses = from_row >= s.top && row < s.top;
+    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) vertical(caps_.cuu1, -dr, from_col);
+    // A reverse line feed is an upward move too, away from the region's top.
+    if (!caps_.ri.empty() && -dr <= 3 && !crosses) vertical(caps_.ri, -dr, from_col);
+    if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
+  }
+  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, top_ + row - 1), 1, from_col);
+  return n;
+}
+
 ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int from_col, int row, int col) const {
   MoveWay best;
   if (from_row == row && from_col == col) {
@@ -224,41 +257,8 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
   if (from_row <= 0 || from_col <= 0 || s.top <= 0) return best;
 
   // Vertical first (each way with the column it leaves), then horizontal.
-  // Relative vertical moves stop at the scroll region's margins, and a line
-  // feed at the region's bottom scrolls: such ways are not taken. Lengths
-  // are compared before any bytes are put together.
-  struct Vertical {
-    MoveWay way;
-    int col;
-  };
-  Vertical ways[4];
-  int n = 0;
-  const auto vertical = [&](const std::string& bytes, int times, int leaves_col) {
-    if (bytes.empty()) return;
-    ways[n] = Vertical{MoveWay{}, leaves_col};
-    ways[n++].way.Add(bytes, times);
-  };
-  const int dr = row - from_row;
-  if (dr == 0) {
-    ways[n++] = Vertical{MoveWay{}, from_col};
-  } else if (dr > 0) {
-    const bool crosses = from_row <= s.bottom && row > s.bottom;
-    if (!caps_.cud1.empty() && dr <= 3) {
-      bool safe = true;
-      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
-      const bool returns = caps_.onlcr && caps_.cud1 == "\n";
-      if (safe && !(returns && left_ > 0)) vertical(caps_.cud1, dr, returns ? 1 : from_col);
-    }
-    if (!caps_.cud.empty() && !crosses) vertical(Format(Fmt::kCud, dr), 1, from_col);
-  } else {
-    const bool crosses = from_row >= s.top && row < s.top;
-    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) vertical(caps_.cuu1, -dr, from_col);
-    // A reverse line feed is an upward move too, away from the region's top.
-    if (!caps_.ri.empty() && -dr <= 3 && !crosses) vertical(caps_.ri, -dr, from_col);
-    if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
-  }
-  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, top_ + row - 1), 1, from_col);
-
+  VerticalWay ways[4];
+  const int n = VerticalWays(s, from_row, from_col, row, ways);
   for (int i = 0; i < n; ++i) {
     const MoveWay& v = ways[i].way;
     const int dc = col - ways[i].col;
@@ -451,6 +451,48 @@ void ScreenWriter::DrawBorder(State& s, std::string& out) {
   s.row = s.col = 0;  // the cursor stands in the border
 }
 
+bool ScreenWriter::EraseBelowFits(const State& s, const WantCell* want, int row, std::uint16_t look, bool coloured) const {
+  bool by_ed = !caps_.ed.empty() && row < kRows && ((lines_ == kRows && cols_ == kCols) || !coloured);
+  if (by_ed) {
+    bool below_differs = false;
+    for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
+      by_ed = IsBlank(want[i].ch) && BlankLooksSame(look, want[i].pen);
+      below_differs = below_differs || !Same(s.cells[static_cast<std::size_t>(i)], want[i]);
+    }
+    by_ed = by_ed && below_differs;
+  }
+  return by_ed;
+}
+
+const std::string* ScreenWriter::CheapestErase(const State& s, const WantCell* want, int row, int col, int last_diff,
+                                               bool can_el, std::uint16_t pen, std::size_t write_cost) const {
+  const int base = (row - 1) * kCols;
+  const int n = last_diff - col + 1;
+  const std::size_t pen_cost = PenCost(s.pen, pen);
+  const std::string* erase = nullptr;
+  std::size_t erase_cost = write_cost;
+  if (can_el && pen_cost + caps_.el.size() < erase_cost) {
+    erase = &caps_.el;
+    erase_cost = pen_cost + caps_.el.size();
+  }
+  if (!caps_.ech.empty() && !(can_el && erase == &caps_.el)) {
+    const std::string& ech = Format(Fmt::kEch, n);
+    std::size_t cost = pen_cost + ech.size();
+    for (int c = last_diff + 1; c <= kCols && cost < erase_cost; ++c) {
+      if (Same(s.cells[static_cast<std::size_t>(base + c - 1)], want[base + c - 1])) continue;
+      const std::size_t from_start = MoveCost(s, row, col, row, c);
+      const std::size_t from_after = MoveCost(s, row, last_diff + 1, row, c);
+      cost += from_start > from_after ? from_start - from_after : 0;
+      break;
+    }
+    if (!ech.empty() && cost < erase_cost) {
+      erase = &ech;
+      erase_cost = cost;
+    }
+  }
+  return erase;
+}
+
 ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int row, int col, std::string& out) {
   const int base = (row - 1) * kCols;
   const auto cell = [&](int r, int c) -> const Cell& { return s.cells[static_cast<std::size_t>((r - 1) * kCols + c - 1)]; };
@@ -484,16 +526,7 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   const bool to_end = end == kCols;
   // With a border around the frame nothing erases past the frame's edge.
   const bool framed = top_ > 0 || left_ > 0;
-  bool by_ed = to_end && !framed && !caps_.ed.empty() && row < kRows &&
-               ((lines_ == kRows && cols_ == kCols) || !coloured);
-  if (by_ed) {
-    bool below_differs = false;
-    for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
-      by_ed = IsBlank(want[i].ch) && BlankLooksSame(look, want[i].pen);
-      below_differs = below_differs || !Same(s.cells[static_cast<std::size_t>(i)], want[i]);
-    }
-    by_ed = by_ed && below_differs;
-  }
+  const bool by_ed = to_end && !framed && EraseBelowFits(s, want, row, look, coloured);
   const bool can_el = to_end && !framed && !caps_.el.empty() && (cols_ == kCols || !coloured);
 
   // Costs from the run's first cell on: writing puts one byte per blank and
@@ -506,30 +539,9 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
     if (!caps_.ech.empty()) shortest = std::min(shortest, Format(Fmt::kEch, 1).size());
     if (static_cast<std::size_t>(n) <= shortest) return {last_diff, false};
   }
-  const std::size_t pen_cost = PenCost(s.pen, pen);
   std::size_t write_cost = static_cast<std::size_t>(n) + (pen_fits ? 0 : PenCost(s.pen, w.pen));
   if (last_diff == cols_ && caps_.am && !caps_.xenl) write_cost += caps_.rmam.size() + caps_.smam.size();
-  const std::string* erase = nullptr;
-  std::size_t erase_cost = write_cost;
-  if (can_el && pen_cost + caps_.el.size() < erase_cost) {
-    erase = &caps_.el;
-    erase_cost = pen_cost + caps_.el.size();
-  }
-  if (!caps_.ech.empty() && !(can_el && erase == &caps_.el)) {
-    const std::string& ech = Format(Fmt::kEch, n);
-    std::size_t cost = pen_cost + ech.size();
-    for (int c = last_diff + 1; c <= kCols && cost < erase_cost; ++c) {
-      if (Same(cell(row, c), want[base + c - 1])) continue;
-      const std::size_t from_start = MoveCost(s, row, col, row, c);
-      const std::size_t from_after = MoveCost(s, row, last_diff + 1, row, c);
-      cost += from_start > from_after ? from_start - from_after : 0;
-      break;
-    }
-    if (!ech.empty() && cost < erase_cost) {
-      erase = &ech;
-      erase_cost = cost;
-    }
-  }
+  const std::string* erase = CheapestErase(s, want, row, col, last_diff, can_el, pen, write_cost);
   if (by_ed) erase = &caps_.ed;
   if (erase == nullptr) return {last_diff, false};
 
