@@ -79,13 +79,16 @@ bool Installation::CreateAndEnterDirectory() {
   return true;
 }
 
-void Installation::Copy(std::string start_directory) {
+bool Installation::Copy(std::string start_directory) {
   const std::string target = TargetPath();
   screen_.WriteAt(20, 8, "Kopiere: " + target + "\\*.*   ");
   if (start_directory.size() > 3) start_directory += '\\';
-  services_.RunCommand("COPY " + start_directory + "*.*    " + target);
+  const int code = services_.RunCommand("COPY " + start_directory + "*.*    " + target);
   main_.ClearWorkArea();
   screen_.WriteAt(1, 11, "║"_cp);
+  // A copy that stopped part-way (a full disk, a read error, Ctrl-Break) may
+  // still have brought the program file: only a complete one counts.
+  return code == 0;
 }
 
 bool Installation::Verify() {
@@ -118,8 +121,7 @@ void Installation::RunInstallation() {
         boxes_.ShowMessage(3, 11, std::string("* Speicherplatz auf Laufwerk ") + target_drive_ + ": reicht nicht aus! *",
                            " Es werden c.a. 600 Kilobyte (= 614.400 Bytes) freier Platz benötigt."_cp);
       } else if (CreateAndEnterDirectory()) {
-        Copy(start_directory);
-        if (Verify()) {
+        if (Copy(start_directory) && Verify()) {
           ShowSuccess();
         } else {
           boxes_.ShowMessage(11, 10, "* Achtung! *", "KORMELDAVINTE konnte nicht installiert werden!");

@@ -35,7 +35,8 @@ class Installation {
   char AskDrive();
   void AskDirectory();
   bool CreateAndEnterDirectory();
-  void Copy(std::string start_directory);
+  // True when the COPY command ended with exit code 0.
+  bool Copy(std::string start_directory);
   bool Verify();
   void ShowSuccess();
 

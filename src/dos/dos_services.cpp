@@ -55,7 +55,7 @@ std::int16_t DosServices::CountLines(std::string_view name) {
   return static_cast<std::int16_t>(std::min(count, 32767));
 }
 
-void DosServices::RunCommand(std::string_view command) {
+int DosServices::RunCommand(std::string_view command) {
   const std::string line(command.substr(0, kMaxCommandLine));
   Console& con = pc_.console;
   con.GotoXY(20, 10);
@@ -65,12 +65,20 @@ void DosServices::RunCommand(std::string_view command) {
   std::string tail;
   tail.reserve(3 + line.size());
   tail.append("/C ").append(line);
-  // An interpreter that cannot be started shows nothing; the caller is not told.
-  static_cast<void>(pc_.dos.Execute(comspec, tail, [&con](std::string_view bytes) {
-    con.Write(bytes);
-    con.Present();
-  }));
+  int exit_code = -1;
+  const int rc = pc_.dos.Execute(
+      comspec, tail,
+      [&con](std::string_view bytes) {
+        con.Write(bytes);
+        con.Present();
+      },
+      &exit_code, [&con] { return con.TakeBreak(); });
   con.Present();
+  if (rc != kDosOk) {
+    if (!pc_.dos.ExecuteProblem().empty()) pc_.notes.Add(pc_.dos.ExecuteProblem());
+    return -1;
+  }
+  return exit_code;
 }
 
 }  // namespace kdv

@@ -27,8 +27,11 @@ class DosServices {
   // after counting. Read errors end the program through the run-time.
   std::int16_t CountLines(std::string_view name);
   // Runs the command through the interpreter named by COMSPEC; its output is
-  // written through the console from (20, 10) of the current window.
-  void RunCommand(std::string_view command);
+  // written through the console from (20, 10) of the current window. A
+  // Ctrl-Break meanwhile belongs to the command: it is stopped. Returns the
+  // interpreter's exit code, or -1 when it could not be started (the cause
+  // is noted for standard error at the program's end).
+  int RunCommand(std::string_view command);
 
  private:
   Pc& pc_;

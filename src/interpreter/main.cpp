@@ -7,6 +7,7 @@
 // It speaks code page 437, as a DOS program does. Started by hand (no state
 // file handed over) with its output on a terminal, it reads and writes UTF-8
 // instead, so that the German texts stay readable.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "platform/base/command_line.h"
 #include "platform/base/cp437.h"
 #include "platform/msdos/dos.h"
+#include "platform/msdos/partial_file.h"
 
 namespace {
 
@@ -77,6 +79,37 @@ class OutputBuffer {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// Every signal that would end the interpreter first removes the file a copy
+// was writing: a stopped copy leaves nothing half-written (the old target
+// stays as it was). Ctrl-Break shows as ^C, as DOS shows it. The signal then
+// ends the program as it would have, so the caller sees how it ended.
+void OnStopSignal(int sig) {
+  kdv::PartialFile::RemoveNow();
+  if (sig == SIGINT) {
+    [[maybe_unused]] const ssize_t n = ::write(1, "^C\r\n", 4);
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void HandleStopSignals() {
+  struct sigaction sa{};
+  sa.sa_handler = OnStopSignal;
+  sigfillset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
+                  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    ::sigaction(sig, &sa, nullptr);
+  // Past the file size limit a write fails (and the copy with it) instead of
+  // ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The descriptor of the state file the installer handed over, or -1.
+int StateDescriptor(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,18 +121,19 @@ int main(int argc, char** argv) {
     if (arg == "--version") return kdv::WriteStandardOutput(kProgram, "kormeldavinte-command " KDV_VERSION "\n");
   }
   if (argc > 1 && std::string_view(argv[1]).starts_with("--")) return kdv::RefuseArgument(kProgram, argv[1]);
+  HandleStopSignals();
   const kdv::Environment env = kdv::Dos::HostEnvironment();
   const auto state = env.find(kdv::kDosStateVariable);
-  const std::string state_file = state == env.end() ? std::string() : state->second;
-  const bool terminal = state_file.empty() && ::isatty(1) == 1;
+  const int state_fd = StateDescriptor(state == env.end() ? std::string() : state->second);
+  const bool terminal = state_fd < 0 && ::isatty(1) == 1;
 
   kdv::Dos dos;
-  const std::string problem = dos.Start(env, kdv::Dos::HostWorkingDirectory(), !state_file.empty());
+  const std::string problem = dos.Start(env, kdv::Dos::HostWorkingDirectory(), state_fd >= 0);
   if (!problem.empty()) {
     WriteAll(2, std::string(kdv::Text(kdv::Message::StartFailed)) + problem + "\n");
     return 1;
   }
-  if (!state_file.empty()) dos.LoadState(state_file);
+  if (state_fd >= 0) dos.LoadState(state_fd);
 
   OutputBuffer output(terminal);
   auto from_user = [terminal](const std::string& text) { return terminal ? kdv::Utf8ToCp437(text) : text; };
@@ -137,6 +171,6 @@ int main(int argc, char** argv) {
   }
   output.Flush();
   for (const std::string& note : interpreter.PrinterNotes().Lines()) WriteAll(2, note + "\n");
-  if (!state_file.empty()) dos.SaveState(state_file);
+  if (state_fd >= 0) dos.SaveState(state_fd);
   return result;
 }

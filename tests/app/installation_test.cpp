@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/base/cp437.h"
 #include "support/installer_rig.h"
 
@@ -280,6 +282,76 @@ TEST(Installation, ACopyThatBringsNoProgramFile) {
   EXPECT_TRUE(rig.ShowedOnRow(11, "KORMELDAVINTE konnte nicht installiert werden!"));
   EXPECT_FALSE(rig.installer->main_screen.InstallationDone());
   EXPECT_EQ(rig.Commands().back(), "/C A:");
+}
+
+// A COPY that stops part-way is a failed installation even when the program
+// file has already arrived; nothing half-written stays, and a file of an
+// earlier installation is left as it was.
+TEST(Installation, ACopyThatFillsTheDiskAfterTheProgramFileFails) {
+  for (const bool earlier : {false, true}) {
+    InstallerRigOptions o;
+    o.extra = {{"KORMELDAVINTE_DRIVE_D_SIZE", "640000"}};
+    InstallerRig rig(o);
+    rig.a_drive.Write("ZZ.BIN", std::string(620000, 'z'));  // copied last, does not fit
+    if (earlier) {
+      rig.d_drive.Write("WQZ7/ZZ.BIN", "alt");
+      rig.d_drive.Write("WQZ7/QZ7.COM", "alt");
+    }
+    Install(rig, {'D', KeyEnter, KeyEnter, 'J', KeyEsc});
+    SCOPED_TRACE(earlier);
+    EXPECT_TRUE(rig.Showed(11, 10, "┌"));
+    EXPECT_TRUE(rig.ShowedOnRow(11, "KORMELDAVINTE konnte nicht installiert werden!"));
+    EXPECT_FALSE(rig.installer->main_screen.InstallationDone());
+    EXPECT_EQ(test::ReadFile(rig.d_drive / "WQZ7/QZ7.COM"), test::ReadFile(rig.a_drive / "QZ7.COM"));
+    if (earlier)
+      EXPECT_EQ(test::ReadFile(rig.d_drive / "WQZ7/ZZ.BIN"), "alt");
+    else
+      EXPECT_FALSE(Exists(rig.d_drive / "WQZ7/ZZ.BIN"));
+    for (const auto& entry : std::filesystem::directory_iterator(rig.d_drive / "WQZ7"))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();  // no temporary file left
+    EXPECT_EQ(rig.Commands().back(), "/C A:");
+  }
+}
+
+// Started at DOS's depth limit and installing into the longest directory the
+// entry field takes: every command line reaches the interpreter whole, and
+// the files land where they were asked to.
+TEST(Installation, FromAStartDirectoryAtTheDepthLimit) {
+  InstallerRigOptions o;
+  o.start_subdirectory = "ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG";
+  InstallerRig rig(o);
+  rig.c_drive.Mkdir("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCD");
+  const std::string target = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD\\ABCD";  // as wide as the entry field
+  ASSERT_EQ(target.size(), 36u);
+  rig.installer->Start();
+  rig.Press({KeyEnter, KeyCtrlY});
+  rig.Type(target);
+  rig.Press({KeyEnter, 'J'});
+  rig.installer->installation.RunInstallation();
+  const std::string start = "A:\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG";
+  ASSERT_EQ(start.size(), 66u);
+  const std::string copy = "COPY " + start + "\\*.*    C:\\" + target;
+  EXPECT_LE(copy.size(), 123u);
+  const auto commands = rig.Commands();
+  ASSERT_EQ(commands.size(), 5u);
+  EXPECT_EQ(commands[3], "/C " + copy);
+  EXPECT_TRUE(rig.installer->main_screen.InstallationDone());
+  EXPECT_TRUE(Exists(rig.c_drive / "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCD/ABCD/QZ7.COM"));
+  EXPECT_EQ(rig.pc->dos.CurrentDirectory(0), start);
+}
+
+// An interpreter that cannot be started: the procedure's box, and the cause
+// kept for standard error at the end.
+TEST(Installation, AnInterpreterThatCannotStartIsExplained) {
+  InstallerRigOptions o;
+  o.extra = {{"COMSPEC", "/nonexistent/kormeldavinte-command"}};
+  InstallerRig rig(o);
+  Install(rig, {KeyEnter, KeyEnter, 'J', KeyEsc});
+  EXPECT_TRUE(rig.ShowedOnRow(12, "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!"));
+  const auto& notes = rig.pc->notes.Lines();
+  ASSERT_EQ(notes.size(), 1u);  // one line, however many commands failed
+  EXPECT_NE(notes[0].find("/nonexistent/kormeldavinte-command"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[0].find("nicht vorhanden"), std::string::npos) << notes[0];
 }
 
 }  // namespace

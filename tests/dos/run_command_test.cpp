@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "dos/dos_services.h"
 #include "platform/headless/headless.h"
 #include "support/temp_dir.h"
@@ -59,6 +61,25 @@ TEST(RunCommand, WithoutComspecNothingRuns) {
   EXPECT_FALSE(test::Exists(f.c_drive / "WQZ7"));
   EXPECT_EQ(f.h.pc.console.WhereX(), 20);
   EXPECT_EQ(f.h.pc.console.WhereY(), 10);
+}
+
+// A Ctrl-Break typed while a command runs belongs to the command: it is
+// stopped (not left to run to its end), the program goes on, and the exit
+// code says the command did not succeed. Without a break, the exit code
+// comes back as it is.
+TEST(RunCommand, ACtrlBreakStopsTheCommandAndTheProgramGoesOn) {
+  RunFixture f("echo los\nexec sleep 30\n");
+  f.h.keys.Break();
+  f.h.keys.Char('x');
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(f.services.RunCommand("COPY A:\\*.* C:\\"), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(f.h.keys.pending(), 1u);  // the break was taken, the key after it stays
+  RunFixture exits("exit 3\n");
+  EXPECT_EQ(exits.services.RunCommand("DIR"), 3);
+  RunFixture none("");
+  EXPECT_EQ(none.services.RunCommand("DIR"), -1);
+  EXPECT_EQ(none.h.pc.notes.Lines().size(), 1u);
 }
 
 // The installation's command lines, through the bundled interpreter.

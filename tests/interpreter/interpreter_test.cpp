@@ -1,12 +1,18 @@
 // The real kormeldavinte-command binary on temporary drives.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "interpreter/interpreter.h"
 #include "platform/base/cp437.h"
+#include "platform/base/running_child.h"
 #include "platform/msdos/dos.h"
 #include "support/temp_dir.h"
 
@@ -181,6 +187,59 @@ TEST(Interpreter, CopyOverReadOnlyAndOntoAFullDrive) {
   EXPECT_TRUE(Exists(s.c / "A.BIN"));
   EXPECT_FALSE(Exists(s.c / "B.BIN"));  // the partial file is gone
   EXPECT_EQ(std::filesystem::file_size(s.c / "A.BIN"), 400000u);
+}
+
+// True when `dir` holds a temporary file of a copy (a hidden .kdv- name).
+bool HoldsTemporary(const std::string& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".kdv-", 0) == 0) return true;
+  return false;
+}
+
+// A source that ends while it is copied (cut short by someone else) is a
+// read error, not a full disk; the partial target goes, the old one stays.
+// Stopped by a signal, the interpreter removes its partial file as well.
+TEST(Interpreter, CopyStoppedPartWayLeavesNothingHalfWritten) {
+  {
+    // A file system that clones files copies at once: nothing to interrupt.
+    TempDir probe;
+    const int from = open(probe.Write("a", "x").c_str(), O_RDONLY);
+    const int to = open((probe / "b").c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool clones = ioctl(to, FICLONE, from) == 0;
+    close(from);
+    close(to);
+    if (clones) GTEST_SKIP() << "the file system clones files; a copy cannot be caught part-way";
+  }
+  for (const bool signal : {false, true}) {
+    Shell s;
+    const std::string big = s.a.Write("BIG.BIN", "");
+    ASSERT_EQ(truncate(big.c_str(), 6LL << 30), 0);  // sparse: seconds to copy, no room taken
+    s.c.Write("BIG.BIN", "alt");
+    std::string bytes;
+    int code = 0;
+    bool acted = false;
+    auto sink = [&](std::string_view b) {
+      bytes += b;
+      if (acted || bytes.find("BIG.BIN") == std::string::npos) return;
+      for (int i = 0; i < 400 && !HoldsTemporary(s.c.path()); ++i) usleep(5000);
+      acted = true;
+      if (signal)
+        kill(-g_running_child_pid.load(), SIGTERM);
+      else
+        truncate(big.c_str(), 1 << 20);
+    };
+    ASSERT_EQ(s.dos.Execute(kInterpreter, "/C COPY A:\\BIG.BIN C:\\", sink, &code), 0);
+    SCOPED_TRACE(signal);
+    EXPECT_TRUE(acted);
+    EXPECT_NE(code, 0);
+    if (!signal) {
+      const std::string out = Readable(bytes);
+      EXPECT_NE(out.find("Lesefehler"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Speicherplatz"), std::string::npos) << out;
+    }
+    EXPECT_EQ(ReadFile(s.c / "BIG.BIN"), "alt");
+    EXPECT_FALSE(HoldsTemporary(s.c.path()));
+  }
 }
 
 // Files a series of copies must not treat as plain new files: a target

@@ -58,4 +58,15 @@ inline bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// True when process `pid` is gone (or only a zombie) within `ms` milliseconds.
+inline bool ProcessEnds(int pid, int ms) {
+  for (int waited = 0; waited <= ms; waited += 10) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    if (stat.empty() || (paren != std::string::npos && stat.compare(paren + 2, 1, "Z") == 0)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 }  // namespace kdv::test

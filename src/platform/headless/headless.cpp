@@ -19,6 +19,13 @@ PcKey ScriptedKeys::WaitKey() {
   return key;
 }
 
+bool ScriptedKeys::TakeBreak() {
+  if (script_.empty() || !script_.front().ctrl_break) return false;
+  script_.pop_front();
+  ahead_.pop_front();
+  return true;
+}
+
 void ScriptedKeys::Type(std::string_view cp437) {
   for (char c : cp437) Char(static_cast<std::uint8_t>(c));
 }

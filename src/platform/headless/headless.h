@@ -35,6 +35,8 @@ class ScriptedKeys : public KeySource {
  public:
   PcKey WaitKey() override;
   bool KeyAvailable() override { return !script_.empty(); }
+  // A Ctrl-Break at the front of the script is taken by the running program.
+  bool TakeBreak() override;
   // Scripted keys come one at a time after each frame, unless they were
   // pushed typed ahead: then they wait queued like a burst from a terminal.
   bool KeysQueued() override { return !script_.empty() && ahead_.front(); }

@@ -40,6 +40,9 @@ class KeySource {
   virtual PcKey WaitKey() = 0;
   // True when a key is waiting (does not wait).
   virtual bool KeyAvailable() = 0;
+  // Looked at while a program runs: true when a Ctrl-Break came; it is taken
+  // out, with the keys typed before it, as DOS empties the keyboard buffer.
+  virtual bool TakeBreak() { return false; }
   // True when keys typed ahead are already there, so that the frame need not
   // be shown before the next one is read (does not wait). A source that
   // stands for one key at a time after each frame says false.

@@ -41,6 +41,14 @@ class Pc {
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
+  // Why the emulated DOS of `config` would not boot (one line), or "": asked
+  // before a terminal is taken, so that a refusal leaves the screen alone.
+  static std::string StartProblem(const PcConfig& config) {
+    if (config.start_directory.empty()) return {};
+    Dos probe;
+    return probe.Start(config.environment, config.start_directory);
+  }
+
   Display& display;
   KeySource& keys;
   Speaker& speaker;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/base/cp437.h"
+
 extern char** environ;
 
 namespace kdv {
@@ -104,28 +106,28 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
     const auto it = environment_.find(key);
     return it == environment_.end() ? std::string() : it->second;
   };
+  std::optional<std::uint64_t> sizes[kDosDrives];
   for (int d = 0; d < kDosDrives; ++d) {
     const std::string var = std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d);
     const std::string root = get(var);
     const std::string size_text = get(var + "_SIZE");
-    std::optional<std::uint64_t> size;
     if (!size_text.empty()) {
       std::uint64_t v = 0;
       if (!ParseSize(size_text, v)) return var + "_SIZE=" + size_text + ": keine Byte-Anzahl";
-      size = v;
+      sizes[d] = v;
     }
     if (root.empty()) continue;
     // At the first start a drive must be there; a program started with the
     // state handed over finds a vanished one not ready.
     if (!start_is_optional)
       if (std::string problem = DriveDirectoryProblem(var, root); !problem.empty()) return problem;
-    drives_.Map(d, root, size);
+    drives_.Map(d, root, sizes[d]);
   }
   if (!drives_.Mapped(2)) {
     std::string problem;
     const std::string c = DefaultDriveC(get("XDG_DATA_HOME"), get("HOME"), problem);
     if (!problem.empty() && !start_is_optional) return problem;
-    if (!c.empty()) drives_.Map(2, c);
+    if (!c.empty()) drives_.Map(2, c, sizes[2]);
   }
   // The start directory: on the deepest drive that holds it, else A:.
   char real[PATH_MAX];
@@ -139,6 +141,14 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
       best = d;
       best_path = p;
     }
+  }
+  // DOS keeps no current directory deeper than its limit: the commands of an
+  // installation would be cut, and files would land elsewhere.
+  if (best >= 0 && !FitsDirectoryLimit(best_path)) {
+    if (!start_is_optional)
+      return "Das Startverzeichnis " + start + " ist als " + Cp437ToUtf8(best_path.Text()) + " tiefer, als DOS erlaubt (ein " +
+             "Verzeichnis hat höchstens " + std::to_string(kDosMaxDirectoryPath) + " Zeichen, z. B. C:\\ und 63).";
+    best_path.names.clear();
   }
   if (best < 0 && start_is_optional) {
     for (int d = 0; d < kDosDrives && best < 0; ++d)
@@ -155,15 +165,29 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
   }
   current_drive_ = best;
   cwd_[best] = best_path.names;
-  // Children see the same drives: the mapping goes into the environment.
-  for (int d = 0; d < kDosDrives; ++d)
-    if (drives_.Mapped(d))
-      environment_[std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d)] = drives_.drive(d).root;
+  ExportDrives();
   if (environment_.find("COMSPEC") == environment_.end()) {
     const std::string interpreter = FindInterpreter();
     if (!interpreter.empty()) environment_["COMSPEC"] = interpreter;
   }
   return {};
+}
+
+void Dos::ExportDrives() {
+  // Children see exactly this table: each drive's root and size, and no size
+  // for a drive that has none here.
+  for (int d = 0; d < kDosDrives; ++d) {
+    const std::string var = std::string("KORMELDAVINTE_DRIVE_") + static_cast<char>('A' + d);
+    const DriveTable::Drive& drive = drives_.drive(d);
+    if (drive.mapped)
+      environment_[var] = drive.root;
+    else
+      environment_.erase(var);
+    if (drive.mapped && drive.size)
+      environment_[var + "_SIZE"] = std::to_string(*drive.size);
+    else
+      environment_.erase(var + "_SIZE");
+  }
 }
 
 int Dos::SetCurrentDrive(int drive) {
@@ -192,7 +216,7 @@ std::string Dos::FullPath(std::string_view name) const {
 
 int Dos::ChangeDirectory(std::string_view text) {
   DosPath p;
-  if (const int rc = Canonicalize(text, p); rc != kDosOk) return kDosPathNotFound;
+  if (const int rc = Canonicalize(text, p); rc != kDosOk || !FitsDirectoryLimit(p)) return kDosPathNotFound;
   std::string host;
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
   if (p.names.empty() && !drives_.Ready(p.drive)) return kDosDriveNotReady;

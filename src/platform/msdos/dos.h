@@ -20,7 +20,7 @@ namespace kdv {
 
 using Environment = std::map<std::string, std::string>;
 
-// The environment variable through which a child finds the state file.
+// The environment variable that tells a child the descriptor of its state file.
 inline constexpr const char* kDosStateVariable = "KORMELDAVINTE_STATE";
 inline constexpr const char* kInterpreterName = "kormeldavinte-command";
 
@@ -86,9 +86,13 @@ class Dos {
   // Entries of a directory matching the last name of `pattern` (wildcards
   // allowed); `dir_style` as PatternForm. The directory is given in `dir`.
   [[nodiscard]] int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
-  // Copies one file (host-fast), keeping its modification time; a target
-  // that would not fit is removed again and the answer is 101.
-  [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) { return CopyFileOnce(source, target, false); }
+  // Copies one file (host-fast), keeping its modification time. The new
+  // content is written beside the target and replaces it only when complete:
+  // a copy that fails (101 disk full or write error, 100 read error) leaves
+  // the old target as it was and nothing else behind.
+  [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) {
+    return CopyFileOnce(source, target, false);
+  }
 
   // REN: gives a file a new name in its directory. The new name must be
   // free and no device: 0, 2 (no such file), 3, or 5 (name taken).
@@ -99,33 +103,54 @@ class Dos {
   void SetEnv(const std::string& name, const std::string& value) { environment_[name] = value; }
   const Environment& environment() const { return environment_; }
 
-  // Runs a host program with one argument, the command tail, and waits for
-  // it. The child inherits the environment and the DOS state; its changes to
-  // the current drive and directories stay in force. Its standard input is
-  // empty; its output (stdout and stderr) goes to `output` as it arrives.
-  // Returns 0, or 2 when the program cannot be started; `exit_code` gets the
-  // child's exit code.
+  // Runs a host program (its host path, never cut) with one argument, the
+  // command tail (cut to DOS's 126 characters), in a process group of its
+  // own, and waits for it. The child inherits the environment and the DOS
+  // state; its changes to the current drive and directories stay in force.
+  // Its standard input is empty; its output (stdout and stderr) goes to
+  // `output` as it arrives. `take_break` is asked now and then whether a
+  // Ctrl-Break came: the child's group then gets it (SIGINT), and is ended
+  // if it does not stop. Returns 0, or 2 or 4 when the program cannot be
+  // started (ExecuteProblem() says why); `exit_code` gets the child's exit
+  // code (128 + the signal that ended it).
   using OutputSink = std::function<void(std::string_view bytes)>;
+  using BreakCheck = std::function<bool()>;
   [[nodiscard]] int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
-              int* exit_code = nullptr);
+                            int* exit_code = nullptr, const BreakCheck& take_break = {});
+  // Why the last Execute could not start the program (one line), or "".
+  const std::string& ExecuteProblem() const { return execute_problem_; }
 
-  // The state hand-off: current drive and directories in a small text file.
-  bool SaveState(const std::string& host_path) const;
-  bool LoadState(const std::string& host_path);
+  // The state hand-over: current drive and directories as a small text in a
+  // file the parent made (a memory file inherited by its descriptor).
+  bool SaveState(int fd) const;
+  bool LoadState(int fd);
 
  private:
   friend class DosFile;
   friend class DosCopyRun;
   friend class DosReplacement;
+  void ExportDrives();
+  int StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
+                 const BreakCheck& take_break);
+  int StartFailed(const std::string& what);
+  // A new hidden name (no DOS listing shows it) for a file's new content
+  // while it is written beside the file: .kdv-<pid>-<n>.tmp.
+  std::string TemporaryName();
   int ResolveParent(const DosPath& path, std::string& host_dir);
   // 5 for a device name whose directory exists (3 when it does not), else 0:
   // a device is never a file or directory on the host.
   int RefuseDevice(const DosPath& path);
   int CopyFileOnce(const DosPath& source, const DosPath& target, bool retried);
-  // Copies the open source (`st` its state) into the open, new or emptied
-  // target within the target drive's free space, keeps the modification
-  // time and closes both. False when not all of it arrived.
-  bool FillCopy(int in, const struct stat& st, int out, int target_drive);
+  // Writes the open source (`st` its state) under a temporary name in the
+  // open directory `dir_fd` and renames it to `host_name`, over the file of
+  // `replaced_size` bytes there (-1: the name must be free, else -1 is the
+  // answer). On failure the temporary file is removed and the old one stays
+  // untouched. Closes `in`. Returns 0 or the DOS error (100 read, 101 write).
+  int WriteBeside(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive,
+                  std::int64_t replaced_size);
+  // Copies the open source into the open target within the target drive's
+  // free space, keeps the modification time and closes both: 0, 100 or 101.
+  int FillCopy(int in, const struct stat& st, int out, int target_drive);
   // 152 in place of `error` when the drive is not ready.
   int NotReadyOr(int drive, int error) const;
   int OpenResolved(const DosPath& path, int access_mode, DosFile& file);
@@ -134,7 +159,8 @@ class Dos {
   DriveTable drives_;
   Environment environment_;
   int current_drive_ = 2;
-  unsigned replacements_made_ = 0;  // numbers the temporary names of DosReplacement
+  std::string execute_problem_;
+  unsigned temporaries_made_ = 0;  // numbers the temporary names
   std::vector<std::string> cwd_[kDosDrives];
 };
 

@@ -5,62 +5,70 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/msdos/dos.h"
 #include "platform/msdos/host_entries.h"
+#include "platform/msdos/partial_file.h"
 
 // Copying files: one file at a time, and a run of copies between two
 // directories that keeps both open.
 namespace kdv {
 
 namespace {
-// Copies `length` bytes with the fastest means the host offers. Returns the
-// bytes copied; errno tells why it stopped short.
-std::uint64_t CopyBytes(int in, int out, std::uint64_t length) {
+
+constexpr int kTakeTheLongWay = -1;
+// The copy functions hand the data over in pieces of this size at most, so
+// that no single call runs for long.
+constexpr std::size_t kCopyChunk = 8u << 20;
+
+// Copies `length` bytes with the fastest means the host offers. Returns 0,
+// or the DOS error that stopped it: 100 when the source could not be read
+// (or ended early), 101 when the target could not be written.
+int CopyBytes(int in, int out, std::uint64_t length) {
   std::uint64_t done = 0;
   bool range = true, send = true;
   std::vector<char> buf;
   while (done < length) {
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, 1u << 30));
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kCopyChunk));
     ssize_t n = -1;
-    if (range) {
-      n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        range = false;
-        continue;
-      }
-    } else if (send) {
-      n = ::sendfile(out, in, nullptr, chunk);
-      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
-        send = false;
+    if (range || send) {
+      n = range ? ::copy_file_range(in, nullptr, out, nullptr, chunk, 0) : ::sendfile(out, in, nullptr, chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return kDosWriteFault;
+      if (n <= 0) {
+        // Not offered here, or an error the fast way cannot place: the plain
+        // reads and writes below go on from where it stopped and tell which
+        // side failed.
+        range = send = false;
         continue;
       }
     } else {
-      buf.resize(1 << 20);
+      buf.resize(std::min<std::size_t>(kCopyChunk, 1 << 20));
       n = ::read(in, buf.data(), std::min(chunk, buf.size()));
-      if (n > 0) {
-        std::size_t w = 0;
-        while (w < static_cast<std::size_t>(n)) {
-          const ssize_t k = ::write(out, buf.data() + w, static_cast<std::size_t>(n) - w);
-          if (k < 0) {
-            if (errno == EINTR) continue;
-            return done + w;
-          }
-          w += static_cast<std::size_t>(k);
-        }
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return kDosReadFault;  // a read error, or the source ended early
+      for (std::size_t w = 0; w < static_cast<std::size_t>(n);) {
+        const ssize_t k = ::write(out, buf.data() + w, static_cast<std::size_t>(n) - w);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return kDosWriteFault;
+        w += static_cast<std::size_t>(k);
       }
     }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done;
-    }
-    if (n == 0) break;  // the source ended early
     done += static_cast<std::uint64_t>(n);
   }
-  return done;
+  return kDosOk;
 }
+
 }  // namespace
+
+std::string Dos::TemporaryName() {
+  // The process number once: a name taken anyway (a forked copy of this
+  // process) is only a retry for the exclusive create.
+  static const std::string prefix = ".kdv-" + std::to_string(::getpid()) + "-";
+  return prefix + std::to_string(++temporaries_made_) + ".tmp";
+}
 
 int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
   HostEntry src;
@@ -86,53 +94,99 @@ int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried
     ::close(in);
     return kDosFileNotFound;
   }
-  const std::string host = exists ? old.host_path : Join(dir, DriveTable::HostNameFor(target.names.back()));
-  const int out =
-      OpenWithoutLinks(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | (exists ? 0 : O_EXCL), 0666);
-  if (out < 0) {
-    const int err = errno;
+  // The entry itself is replaced, a link to a file included: nothing is
+  // ever written through it.
+  const std::string host_name =
+      exists ? SplitHostPath(old.entry_path).second : DriveTable::HostNameFor(target.names.back());
+  const int dir_fd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
+  if (dir_fd < 0) {
     ::close(in);
-    if (err == EEXIST && !retried) {
-      // Someone else made the name since the directory was listed.
-      drives_.Forget(dir);
-      return CopyFileOnce(source, target, true);
-    }
-    return NotReadyOr(target.drive, kDosAccessDenied);
+    return NotReadyOr(target.drive, kDosPathNotFound);
+  }
+  const int rc =
+      WriteBeside(dir_fd, host_name, in, st, target.drive, exists ? static_cast<std::int64_t>(old.size) : -1);
+  ::close(dir_fd);
+  if (rc == kTakeTheLongWay && !retried) {
+    // Someone else made the name since the directory was listed.
+    drives_.Forget(dir);
+    return CopyFileOnce(source, target, true);
+  }
+  if (rc != kDosOk) {
+    drives_.Forget(dir);
+    return rc == kTakeTheLongWay ? kDosAccessDenied : rc;
   }
   if (exists)
-    drives_.AddUsed(target.drive, -static_cast<std::int64_t>(old.size));
-  else
-    drives_.NoteCreated(dir, target.names.back(), DriveTable::HostNameFor(target.names.back()));
-  if (!FillCopy(in, st, out, target.drive)) {
-    RemoveEntry(host, 0);  // no partial file stays behind
     drives_.Forget(dir);
-    return kDosWriteFault;
-  }
+  else
+    drives_.NoteCreated(dir, target.names.back(), host_name);
   return kDosOk;
 }
 
-bool Dos::FillCopy(int in, const struct stat& st, int out, int target_drive) {
+int Dos::WriteBeside(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive,
+                     std::int64_t replaced_size) {
+  std::string temp;
+  int out = -1;
+  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+    temp = TemporaryName();
+    PartialFile::Begin(dir_fd, temp.c_str());
+    out = ::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    PartialFile::End();
+    ::close(in);
+    return NotReadyOr(target_drive, kDosAccessDenied);
+  }
+  // A file that is replaced keeps its permissions, as it did when written over.
+  struct stat was;
+  if (replaced_size >= 0 && ::fstatat(dir_fd, host_name.c_str(), &was, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(was.st_mode))
+    ::fchmod(out, was.st_mode & 07777);
+  int rc = FillCopy(in, st, out, target_drive);
+  if (rc == kDosOk) {
+    // A new name must still be free (someone else may have made it since
+    // the directory was looked at); an old one is replaced in one step.
+    const unsigned flags = replaced_size < 0 ? RENAME_NOREPLACE : 0;
+    int renamed = ::renameat2(dir_fd, temp.c_str(), dir_fd, host_name.c_str(), flags);
+    if (renamed != 0 && errno == EINVAL && flags != 0) {
+      // A file system without the no-replace rename: a last look instead.
+      struct stat taken;
+      renamed = ::fstatat(dir_fd, host_name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0
+                    ? (errno = EEXIST, -1)
+                    : ::renameat(dir_fd, temp.c_str(), dir_fd, host_name.c_str());
+    }
+    if (renamed != 0) rc = errno == EEXIST ? kTakeTheLongWay : kDosAccessDenied;
+  }
+  if (rc == kDosOk) {
+    PartialFile::End();
+    drives_.AddUsed(target_drive, static_cast<std::int64_t>(st.st_size) - std::max<std::int64_t>(0, replaced_size));
+    return kDosOk;
+  }
+  // Nothing half-written stays; what was there before is untouched.
+  ::unlinkat(dir_fd, temp.c_str(), 0);
+  PartialFile::End();
+  return rc;
+}
+
+int Dos::FillCopy(int in, const struct stat& st, int out, int target_drive) {
   const auto length = static_cast<std::uint64_t>(st.st_size);
   std::uint64_t allowed = length;
+  // On a sized drive the new content must fit beside what is there now,
+  // the file it replaces included, as on a real disk.
   if (drives_.drive(target_drive).size) {
     const std::int64_t free = std::max<std::int64_t>(0, drives_.FreeBytes(target_drive));
     allowed = std::min<std::uint64_t>(length, static_cast<std::uint64_t>(free));
   }
-  const std::uint64_t copied = CopyBytes(in, out, allowed);
+  int rc = CopyBytes(in, out, allowed);
   ::close(in);
-  bool ok = copied == length;
-  if (ok) {
+  if (rc == kDosOk && allowed < length) rc = kDosWriteFault;
+  if (rc == kDosOk) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     ::futimens(out, times);
   }
-  if (::close(out) != 0) ok = false;
-  if (ok) drives_.AddUsed(target_drive, static_cast<std::int64_t>(length));
-  return ok;
+  if (::close(out) != 0 && rc == kDosOk) rc = kDosWriteFault;
+  return rc;
 }
-
-namespace {
-constexpr int kTakeTheLongWay = -1;
-}  // namespace
 
 DosCopyRun::DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir) : dos_(dos) {
   source_.dir = source_dir;
@@ -197,29 +251,22 @@ int DosCopyRun::CopyByName(const std::string& source_name, const std::string& ta
     ::close(in);
     return kTakeTheLongWay;
   }
-  const std::string host_name = DriveTable::HostNameFor(target_name);
-  const std::string target_path = Below(target_, host_name);
-  const int out = OpenBeneath(target_.root_fd, target_path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-  if (out < 0) {
-    const int err = errno;
+  // The target directory is reached without links, every time: one swapped
+  // in meanwhile leads nowhere.
+  const int dir_fd =
+      target_.relative.empty() ? target_.root_fd : OpenBeneath(target_.root_fd, target_.relative, O_PATH | O_DIRECTORY);
+  if (dir_fd < 0) {
     ::close(in);
-    if (err == EEXIST) drives.Forget(target_.host_dir);  // someone else made the name meanwhile
     return kTakeTheLongWay;
   }
-  if (StatTargetDir(dir_now))
+  const std::string host_name = DriveTable::HostNameFor(target_name);
+  const int rc = dos_.WriteBeside(dir_fd, host_name, in, st, target_.dir.drive, -1);
+  if (dir_fd != target_.root_fd) ::close(dir_fd);
+  if (rc == kDosOk && StatTargetDir(dir_now))
     drives.NoteCreated(target_.host_dir, target_name, host_name, dir_now);
   else
-    drives.Forget(target_.host_dir);
-  if (!dos_.FillCopy(in, st, out, target_.dir.drive)) {
-    // No partial file stays behind; its directory is reached without links.
-    const int dfd = target_.relative.empty() ? target_.root_fd
-                                             : OpenBeneath(target_.root_fd, target_.relative, O_PATH | O_DIRECTORY);
-    if (dfd >= 0) ::unlinkat(dfd, host_name.c_str(), 0);
-    if (dfd >= 0 && dfd != target_.root_fd) ::close(dfd);
-    drives.Forget(target_.host_dir);
-    return kDosWriteFault;
-  }
-  return kDosOk;
+    drives.Forget(target_.host_dir);  // someone else may have made the name meanwhile
+  return rc;
 }
 
 }  // namespace kdv

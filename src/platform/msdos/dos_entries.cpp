@@ -7,6 +7,7 @@
 
 #include "platform/msdos/dos.h"
 #include "platform/msdos/host_entries.h"
+#include "platform/msdos/partial_file.h"
 
 // The DOS's directory entries: finding, opening, creating and removing files
 // and directories.
@@ -134,7 +135,7 @@ int Dos::Delete(std::string_view name) {
 int Dos::MakeDirectory(std::string_view name) {
   DosPath p;
   if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
-  if (p.names.empty()) return kDosAccessDenied;
+  if (p.names.empty() || !FitsDirectoryLimit(p)) return kDosAccessDenied;
   if (const int rc = RefuseDevice(p); rc != kDosOk) return rc;
   std::string dir;
   if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
@@ -226,14 +227,18 @@ int DosReplacement::Begin(const DosPath& target) {
     return kDosAccessDenied;
   // A hidden name: no DOS listing shows it while it is being written.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp =
-        Join(dir, ".kdv-" + std::to_string(::getpid()) + "-" + std::to_string(++dos_.replacements_made_));
+    const std::string temp = Join(dir, dos_.TemporaryName());
+    PartialFile::Begin(AT_FDCWD, temp.c_str());  // a signal from here on removes it
     const int fd = OpenWithoutLinks(temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return dos_.NotReadyOr(target.drive, kDosAccessDenied);
+    if (fd < 0) {
+      PartialFile::End();
+      return dos_.NotReadyOr(target.drive, kDosAccessDenied);
+    }
     if (const int rc = dos_.AdoptRegularFile(fd, kAccessReadWrite, target.drive, kDosAccessDenied, file_);
         rc != kDosOk) {
       ::unlink(temp.c_str());
+      PartialFile::End();
       return rc;
     }
     target_ = target;
@@ -266,6 +271,7 @@ int DosReplacement::Commit() {
   const int rc = exists ? ::rename(temp_.c_str(), final_path.c_str())
                         : RenameEntryNoReplace(AT_FDCWD, temp_, AT_FDCWD, final_path);
   if (rc != 0) return dos_.NotReadyOr(target_.drive, kDosAccessDenied);
+  PartialFile::End();
   temp_.clear();
   if (exists) drives.AddUsed(target_.drive, -static_cast<std::int64_t>(old.size));
   drives.Forget(dir_);
@@ -278,6 +284,7 @@ void DosReplacement::Discard() {
   const bool sized = file_.IsOpen() ? ::fstat(file_.fd(), &st) == 0 : ::lstat(temp_.c_str(), &st) == 0;
   static_cast<void>(file_.Close());  // the temporary file goes anyway
   if (RemoveEntry(temp_, 0) == 0 && sized) dos_.drives_.AddUsed(target_.drive, -static_cast<std::int64_t>(st.st_size));
+  PartialFile::End();
   temp_.clear();
 }
 

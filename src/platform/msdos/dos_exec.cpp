@@ -1,13 +1,19 @@
 // Program execution: a host program started with the command tail as its one
-// argument, the DOS state handed over in a state file and taken back.
+// argument, in a process group of its own, the DOS state handed over in an
+// inherited memory file and taken back after it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/base/running_child.h"
 #include "platform/msdos/dos.h"
@@ -15,15 +21,24 @@
 namespace kdv {
 namespace {
 
-constexpr std::size_t kMaxProgramPath = 79;
 constexpr std::size_t kMaxCommandTail = 126;
+// Descriptors handed to the child start here, clear of 0 to 2 and of
+// anything the child's own start-up opens first.
+constexpr int kHandOverFdBase = 10;
+// How long a group that was asked to stop may take before it is told more
+// firmly: SIGINT (Ctrl-Break), then SIGTERM, then SIGKILL.
+constexpr auto kStopGrace = std::chrono::seconds(2);
+// How often the keyboard is looked at for a Ctrl-Break while a program runs.
+constexpr int kBreakPollMs = 50;
 
 // Closes a descriptor when it leaves scope.
 struct Fd {
   int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Close(); }
   void Close() {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -40,57 +55,174 @@ struct KernelSigaction {
   unsigned long mask;
 };
 
-// In the forked child: default signal handling, an empty mask, standard input
-// from /dev/null, output into the pipe, then the program. Only calls that are
-// safe after fork.
-[[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp, int input, int output,
-                           int status) {
+// What the forked child needs, all prepared before the fork.
+struct ChildSetup {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int input, output, state, status;
+};
+
+// In the forked child: a process group of its own, default signal handling,
+// an empty mask, standard input from /dev/null, output into the pipe, the
+// state file inherited, then the program. Only calls that are safe after fork.
+[[noreturn]] void RunChild(const ChildSetup& c) {
+  ::setpgid(0, 0);
   KernelSigaction dfl{SIG_DFL, 0, nullptr, 0};
   for (int sig = 1; sig < 65; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) ::_exit(127);
-  ::execve(program, argv, envp);
+  if (::dup2(c.input, 0) < 0 || ::dup2(c.output, 1) < 0 || ::dup2(c.output, 2) < 0 || ::fcntl(c.state, F_SETFD, 0) < 0)
+    ::_exit(127);
+  ::execve(c.program, c.argv, c.envp);
   const int err = errno;
-  [[maybe_unused]] const ssize_t n = ::write(status, &err, sizeof err);
+  [[maybe_unused]] const ssize_t n = ::write(c.status, &err, sizeof err);
   ::_exit(127);
 }
 
-std::string StateFileTemplate() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  return dir + "/kormeldavinte-state-XXXXXX";
+// A descriptor moved up to kHandOverFdBase or above, close-on-exec.
+int MoveUp(int fd) {
+  if (fd < 0 || fd >= kHandOverFdBase) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kHandOverFdBase);
+  ::close(fd);
+  return moved;
+}
+
+// A file without a name for the state: a memory file, or where the host has
+// none an unnamed file in TMPDIR or /tmp. Nothing is left behind either way,
+// whatever the user's TMPDIR says and however the program ends.
+int CreateStateFile() {
+  int fd = ::memfd_create("kormeldavinte-state", MFD_CLOEXEC);
+  if (fd < 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    for (const char* dir : {tmp, "/tmp"})
+      if (fd < 0 && dir != nullptr && *dir != '\0') fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  }
+  return MoveUp(fd);
+}
+
+std::string Reason(int err) {
+  switch (err) {
+    case ENOENT: return "nicht vorhanden";
+    case EACCES: return "keine Berechtigung zum Ausführen";
+    case ENOEXEC: return "kein ausführbares Programm";
+    case ENOTDIR: return "ein Teil des Pfads ist kein Verzeichnis";
+    default: return std::strerror(err);
+  }
+}
+
+// The child's environment: the program's, with the state descriptor.
+std::vector<std::string> ChildEnvironment(const Environment& environment, int state_fd) {
+  std::vector<std::string> env;
+  for (const auto& [name, value] : environment)
+    if (name != kDosStateVariable) env.push_back(name + "=" + value);
+  env.push_back(std::string(kDosStateVariable) + "=" + std::to_string(state_fd));
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  out.reserve(texts.size() + 1);
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Reads the child's output until every writer has closed the pipe. A break
+// (from `take_break`) is handed to the child's whole group as SIGINT; a group
+// still there kStopGrace later gets SIGTERM, then SIGKILL, and after that
+// the pipe is given up on.
+void CollectOutput(int fd, pid_t group, const Dos::OutputSink& output, const Dos::BreakCheck& take_break) {
+  using Clock = std::chrono::steady_clock;
+  int stop_signal = 0;
+  Clock::time_point last_look{}, stop_since{};
+  char buf[4096];
+  for (;;) {
+    const auto now = Clock::now();
+    if (take_break && stop_signal == 0 && now - last_look >= std::chrono::milliseconds(kBreakPollMs)) {
+      last_look = now;
+      if (take_break()) {
+        stop_signal = SIGINT;
+        stop_since = now;
+        ::kill(-group, SIGINT);
+      }
+    }
+    if (stop_signal != 0 && now - stop_since >= kStopGrace) {
+      if (stop_signal == SIGKILL) return;
+      stop_signal = stop_signal == SIGINT ? SIGTERM : SIGKILL;
+      stop_since = now;
+      ::kill(-group, stop_signal);
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, take_break || stop_signal != 0 ? kBreakPollMs : -1);
+    if (ready <= 0) continue;  // a signal, or time to look at the keyboard
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      if (output) output(std::string_view(buf, static_cast<std::size_t>(n)));
+    } else if (n == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// Waits for the child; the exit code, or 128 + the signal that ended it.
+// Whatever else of its group is left is asked to end: nothing outlives it.
+int WaitForChild(pid_t pid) {
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  ::kill(-pid, SIGTERM);
+  while (::waitpid(-pid, nullptr, WNOHANG) > 0) {  // members that came to this program already gone
+  }
+  if (r != pid) return 128 + SIGTERM;  // a signal handler of this program ended and reaped it
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace
 
-int Dos::Execute(const std::string& program_text, const std::string& tail_text, const OutputSink& output,
-                 int* exit_code) {
+int Dos::Execute(const std::string& program, const std::string& tail_text, const OutputSink& output, int* exit_code,
+                 const BreakCheck& take_break) {
   if (exit_code != nullptr) *exit_code = -1;
-  const std::string program = program_text.substr(0, kMaxProgramPath);
+  execute_problem_.clear();
+  // The host path of the program is no DOS path and is never cut; the DOS
+  // command tail keeps its limit.
   const std::string tail = tail_text.substr(0, kMaxCommandTail);
-  if (program.empty()) return kDosFileNotFound;
+  if (program.empty()) {
+    execute_problem_ = std::string("Kein Befehlsinterpreter: COMSPEC ist leer, und ") + kInterpreterName +
+                       " liegt nicht neben dem Programm.";
+    return kDosFileNotFound;
+  }
+  // The group's members that lose their parent (a wrapper that ended) come
+  // to this program, so that it can wait for them and reap them.
+  static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  static_cast<void>(subreaper);
+  Fd state{CreateStateFile()};
+  if (state.fd < 0 || !SaveState(state.fd)) return StartFailed("Der DOS-Zustand kann nicht übergeben werden: ");
+  const int pid = StartChild(program, tail, state.fd, output, take_break);
+  if (pid < 0) return -pid;
+  const int code = WaitForChild(pid);
+  g_running_child_pid.store(0);
+  if (exit_code != nullptr) *exit_code = code;
+  // The child may have changed files and directories, and the DOS state.
+  drives_.Invalidate();
+  LoadState(state.fd);
+  return kDosOk;
+}
 
-  std::string state_path = StateFileTemplate();
-  Fd state{::mkstemp(state_path.data())};
-  if (state.fd < 0) return kDosTooManyFiles;
-  state.Close();
-  struct Unlink {
-    const std::string& path;
-    ~Unlink() { ::unlink(path.c_str()); }
-  } unlink_state{state_path};
-  SaveState(state_path);
+int Dos::StartFailed(const std::string& what) {
+  execute_problem_ = what + std::strerror(errno);
+  return kDosTooManyFiles;
+}
 
-  std::vector<std::string> env_text;
-  for (const auto& [name, value] : environment_)
-    if (name != kDosStateVariable) env_text.push_back(name + "=" + value);
-  env_text.push_back(std::string(kDosStateVariable) + "=" + state_path);
-  std::vector<char*> envp;
-  envp.reserve(env_text.size() + 1);
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+// Forks and starts the program, then collects its output until it closes
+// it. Returns the child's pid, or minus the DOS error when it did not start.
+int Dos::StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
+                    const BreakCheck& take_break) {
+  std::vector<std::string> env_text = ChildEnvironment(environment_, state_fd);
+  std::vector<char*> envp = Pointers(env_text);
   std::string arg0 = program, arg1 = tail;
   // A host argument ends at a NUL byte, a DOS command tail does not. Byte 1
   // stands in for it: like NUL it is no valid name character, so a command
@@ -99,21 +231,21 @@ int Dos::Execute(const std::string& program_text, const std::string& tail_text, 
     if (c == '\0') c = '\1';
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
 
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return kDosTooManyFiles;
+  const std::string no_start = "Der Befehlsinterpreter " + program + " kann nicht gestartet werden: ";
+  int pipe_fds[2], status_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -StartFailed(no_start);
   Fd read_end{pipe_fds[0]}, write_end{pipe_fds[1]};
-
   // Tells the parent why exec failed; closed by a successful exec.
-  int status_fds[2];
-  if (::pipe2(status_fds, O_CLOEXEC) != 0) return kDosTooManyFiles;
+  if (::pipe2(status_fds, O_CLOEXEC) != 0) return -StartFailed(no_start);
   Fd status_read{status_fds[0]}, status_write{status_fds[1]};
-  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (null_fd < 0) return kDosTooManyFiles;
-  Fd null_input{null_fd};
+  Fd null_input{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+  if (null_input.fd < 0) return -StartFailed(no_start);
 
+  const ChildSetup setup{program.c_str(), argv, envp.data(), null_input.fd, write_end.fd, state_fd, status_write.fd};
   const pid_t pid = ::fork();
-  if (pid < 0) return kDosTooManyFiles;
-  if (pid == 0) RunChild(program.c_str(), argv, envp.data(), null_fd, write_end.fd, status_write.fd);
+  if (pid < 0) return -StartFailed(no_start);
+  if (pid == 0) RunChild(setup);
+  ::setpgid(pid, pid);  // also here: the group exists before anyone signals it
   status_write.Close();
   null_input.Close();
   int child_errno = 0;
@@ -121,33 +253,14 @@ int Dos::Execute(const std::string& program_text, const std::string& tail_text, 
   while ((got = ::read(status_read.fd, &child_errno, sizeof child_errno)) < 0 && errno == EINTR) {
   }
   if (got > 0) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return kDosFileNotFound;
+    WaitForChild(pid);
+    execute_problem_ = no_start + Reason(child_errno);
+    return -kDosFileNotFound;
   }
   g_running_child_pid.store(pid);
   write_end.Close();
-
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(read_end.fd, buf, sizeof buf);
-    if (n > 0) {
-      if (output) output(std::string_view(buf, static_cast<std::size_t>(n)));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  g_running_child_pid.store(0);
-  if (exit_code != nullptr) *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-
-  // The child may have changed files and directories, and the DOS state.
-  drives_.Invalidate();
-  LoadState(state_path);
-  return kDosOk;
+  CollectOutput(read_end.fd, pid, output, take_break);
+  return pid;
 }
 
 }  // namespace kdv

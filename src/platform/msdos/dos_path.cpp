@@ -159,8 +159,14 @@ int ResolveDosPath(const PathParse& parse, int drive, const std::vector<std::str
     if (!CanonicalName(raw, name, last && last_wildcards)) return last ? kDosFileNotFound : kDosPathNotFound;
     path.names.push_back(std::move(name));
   }
+  if (path.Text().size() > kDosMaxFullName) {
+    const std::size_t last = path.names.empty() ? 0 : path.names.back().size();
+    return path.Text().size() - last > kDosMaxFullName ? kDosPathNotFound : kDosFileNotFound;
+  }
   out = std::move(path);
   return kDosOk;
 }
+
+bool FitsDirectoryLimit(const DosPath& path) { return path.Text().size() <= kDosMaxDirectoryPath; }
 
 }  // namespace kdv

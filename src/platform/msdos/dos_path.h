@@ -23,6 +23,13 @@ inline constexpr int kDosDriveNotReady = 152;
 
 inline constexpr int kDosDrives = 26;
 
+// DOS's path limits. A directory, with its drive and leading backslash, has
+// at most 66 characters ("C:\" and 63): MD of a longer one fails with 5, CD
+// with 3, and no current directory is ever longer. A full file name has at
+// most 127 characters (the kernel's 128-byte name buffer with its NUL).
+inline constexpr std::size_t kDosMaxDirectoryPath = 66;
+inline constexpr std::size_t kDosMaxFullName = 127;
+
 // A full DOS path: drive 0 = A: ... 25 = Z:, and the names below its root.
 struct DosPath {
   int drive = 0;
@@ -81,9 +88,13 @@ PathParse SplitDosPath(std::string_view text);
 // Resolves a split path on `drive` against that drive's current directory
 // `cwd`: `.` is dropped, `..` goes up (above the root: error 3), every name is
 // made canonical. An invalid directory part is error 3, an invalid last part
-// error 2; `last_wildcards` lets the last name be a pattern. Returns 0 or the
-// DOS error.
+// error 2; `last_wildcards` lets the last name be a pattern. A full name
+// longer than kDosMaxFullName is error 3 when its directory part alone is too
+// long, else 2. Returns 0 or the DOS error.
 int ResolveDosPath(const PathParse& parse, int drive, const std::vector<std::string>& cwd, DosPath& out,
                    bool last_wildcards = false);
+
+// True when `path` may be a directory: at most kDosMaxDirectoryPath long.
+bool FitsDirectoryLimit(const DosPath& path);
 
 }  // namespace kdv

@@ -166,6 +166,12 @@ std::uint8_t Console::ReadKey() {
   return key.ch;
 }
 
+bool Console::TakeBreak() {
+  if (!keys_.TakeBreak()) return false;
+  pending_scan_ = false;
+  return true;
+}
+
 void Console::CtrlBreak() {
   break_taken_ = true;
   while (keys_.KeyAvailable()) keys_.WaitKey();

@@ -59,6 +59,8 @@ class Console {
   // Keys, raw: the character, or 0 and then the scan code on the next read.
   bool KeyPressed();
   std::uint8_t ReadKey();
+  // While a program runs: a Ctrl-Break for it (taken from the keyboard).
+  bool TakeBreak();
   // True once Ctrl-Break was pressed: it waits to be read (no key is taken),
   // or it is ending the program. CheckBreak acts on a waiting one as a key
   // read would: the program ends.

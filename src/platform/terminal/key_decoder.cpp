@@ -209,6 +209,16 @@ PcKey KeyDecoder::PopKey() {
   return key;
 }
 
+bool KeyDecoder::TakeBreak() {
+  for (auto it = out_.begin(); it != out_.end(); ++it) {
+    if (it->ctrl_break) {
+      out_.erase(out_.begin(), it + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
 unsigned KeyDecoder::MsUntilDecided() const {
   if (state_ == State::kIdle) return 0;
   const std::uint64_t now = clock_.NowMs();

@@ -94,6 +94,8 @@ class KeyDecoder {
   bool HasKey() const { return !out_.empty(); }
   std::size_t Queued() const { return out_.size(); }
   PcKey PopKey();
+  // Takes out the first Ctrl-Break and every key before it; false when none waits.
+  bool TakeBreak();
   // True when a Ctrl-C waits among the decoded keys.
   bool HasBreak() const {
     for (const PcKey& key : out_)

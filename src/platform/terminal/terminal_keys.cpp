@@ -167,6 +167,18 @@ PcKey TerminalKeys::WaitKey() {
   }
 }
 
+bool TerminalKeys::TakeBreak() {
+  if (service_) service_();
+  Gather();
+  if (decoder_.TakeBreak()) return true;
+  // Further ahead than the keyboard buffer: the keys before it go as well.
+  const std::size_t at = raw_.find('\x03', raw_pos_);
+  if (at == std::string::npos) return false;
+  while (decoder_.HasKey()) decoder_.PopKey();
+  raw_pos_ = at + 1;
+  return true;
+}
+
 bool TerminalKeys::KeysQueued() { return Ready(); }
 
 bool TerminalKeys::BreakPending() {

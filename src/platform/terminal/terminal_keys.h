@@ -34,6 +34,7 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   // A pending Esc (or the start of a sequence) is decided first, waiting at
   // most the Esc delay: the answer is never "no key" for an Esc already typed.
   bool KeyAvailable() override;
+  bool TakeBreak() override;
   // What has come is read and decoded; a pending Esc is not waited for.
   bool KeysQueued() override;
   bool BreakPending() override;

@@ -134,8 +134,9 @@ ColourDepth ChooseDepth(int colours) {
 namespace {
 
 // The checks that need no terminal set up yet: both ends a terminal, TERM
-// naming one, and the speaker choice. Each failure is reported here.
-std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, const char* term) {
+// naming one, the speaker choice and the emulated DOS's start. Each failure
+// is reported here.
+std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, const char* term, const PcConfig& base) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     Fail(program_name, "Standardeingabe und -ausgabe müssen ein Terminal sein.");
     return std::nullopt;
@@ -156,6 +157,12 @@ std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, con
       Fail(program_name, "KORMELDAVINTE_SPEAKER: " + why);
       return std::nullopt;
     }
+  }
+  // The emulated DOS too: a start it refuses (a drive setting, a start
+  // directory deeper than DOS allows) ends here, before the screen is taken.
+  if (const std::string problem = Pc::StartProblem(base); !problem.empty()) {
+    Fail(program_name, problem);
+    return std::nullopt;
   }
   return speaker_choice;
 }
@@ -245,7 +252,7 @@ void ReportAfterLeaving(std::string_view program_name, const std::string& report
 
 int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, std::string_view program_name) {
   const char* term = std::getenv("TERM");
-  const std::optional<SpeakerChoice> speaker_choice = CheckBeforeStart(program_name, term);
+  const std::optional<SpeakerChoice> speaker_choice = CheckBeforeStart(program_name, term, base);
   if (!speaker_choice) return 1;
   // Only the character set comes from the environment: number formatting
   // and the like must not change with the user's language.

@@ -63,33 +63,58 @@ void LeaveScreen() {
   if (g_state.have_original) tcsetattr(g_state.tty_fd, TCSANOW, &g_state.original);
 }
 
-// The child and, when it leads a process group of its own, everything it started.
-void SignalChild(int pid, int sig) {
-  if (kill(-pid, sig) != 0) kill(pid, sig);
-}
+// The running child, which normally leads a process group of its own, and
+// that group. Once reaped, its pid is never signalled again: it may belong
+// to another process by then.
+struct RunningChild {
+  int pid;
+  bool reaped = false;
 
-// SIGTERM, then SIGKILL when the child does not end within half a second.
-void EndChild(bool gently) {
-  const int pid = g_running_child_pid.load();
-  if (pid <= 0) return;
-  if (gently) {
-    SignalChild(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      const pid_t r = waitpid(pid, nullptr, WNOHANG);
-      if (r == pid || (r < 0 && errno == ECHILD)) return;
+  void Signal(int sig) {
+    kill(-pid, sig);
+    if (!reaped) kill(pid, sig);
+  }
+  // Waits up to `ms` for the child and its whole group to be gone.
+  bool GoneWithin(int ms) {
+    for (int waited = 0;; waited += 10) {
+      if (!reaped) {
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        reaped = r == pid || (r < 0 && errno == ECHILD);
+      }
+      // Members left without their parent come to this program (it is their
+      // subreaper) and are reaped here, so that none lingers as a zombie.
+      while (waitpid(-pid, nullptr, WNOHANG) > 0) {
+      }
+      if (reaped && kill(-pid, 0) != 0) return true;
+      if (waited >= ms) return false;
       poll(nullptr, 0, 10);
     }
   }
-  SignalChild(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+};
+
+// Ends the running command's process group (the interpreter and whatever
+// wraps it): SIGTERM, which lets it remove a half-written file, and SIGKILL
+// for what is left after two seconds; bounded either way.
+void EndChild(bool gently) {
+  const int saved = errno;
+  RunningChild child{g_running_child_pid.load()};
+  if (child.pid > 0) {
+    if (gently) child.Signal(SIGTERM);
+    if (!gently || !child.GoneWithin(2000)) {
+      child.Signal(SIGKILL);
+      child.GoneWithin(1000);
+    }
+  }
+  errno = saved;
 }
 
 void OnFlagSignal(int sig) {
   if (sig == SIGINT) {
     g_state.brk = 1;
-    // A running child would keep the break waiting for as long as it runs
-    // (forever, for one that hangs): it is ended, and the break then takes
-    // effect at the program's next key read.
+    // SIGINT from outside ends the program, at its next key read: a running
+    // command is ended first (it would keep the break waiting for as long as
+    // it runs). Ctrl+C typed on the keyboard is no signal here; the program
+    // hands that to the running command itself.
     EndChild(true);
   }
   if (sig == SIGWINCH) g_state.resize = 1;
@@ -97,14 +122,14 @@ void OnFlagSignal(int sig) {
 }
 
 void OnTerminate(int sig) {
-  LeaveScreen();
   EndChild(true);
+  LeaveScreen();
   _exit(128 + sig);
 }
 
 void OnCrash(int sig) {
-  LeaveScreen();
   EndChild(false);
+  LeaveScreen();
   signal(sig, SIG_DFL);
   raise(sig);
 }

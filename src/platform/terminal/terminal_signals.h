@@ -4,11 +4,13 @@
 // fixed bytes and end the process; the state they use is process-wide by
 // necessity, so only one TerminalSignals may exist at a time.
 //
-//   SIGINT            Ctrl-Break: BreakPending() until TakeBreak(); ends the running child
+//   SIGINT            Ctrl-Break from outside: ends the running command's process group
+//                     (bounded wait); BreakPending() until TakeBreak()
 //   SIGWINCH          TakeResize()
 //   SIGTSTP           restores the terminal, stops, re-enters on resume: TakeResume()
-//   SIGTERM/HUP/QUIT  restores the terminal, ends the running child, exits 128+signal
-//   SIGSEGV/BUS/FPE/ILL/ABRT  restores the terminal, ends the child, dies of the signal
+//   SIGTERM/HUP/QUIT  ends the running command's process group (bounded wait),
+//                     restores the terminal, exits 128+signal
+//   SIGSEGV/BUS/FPE/ILL/ABRT  kills the command's group, restores the terminal, dies of the signal
 #include <string_view>
 
 namespace kdv {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/msdos/partial_file.h"
 #include "support/temp_dir.h"
 
 namespace kdv {
@@ -151,6 +152,98 @@ TEST(DosDirectories, CurrentDirectoryPerDrive) {
   EXPECT_EQ(f.dos.CurrentDirectory(0), "C:\\KORMELDA");
   EXPECT_EQ(f.dos.RemoveDirectory("C:\\KORMELDA"), 16);  // the current directory
   EXPECT_EQ(f.dos.RemoveDirectory("C:\\WQZ7"), 0);
+}
+
+// DOS's depth limit: a directory has at most 64 characters with its leading
+// backslash ("C:\" and 63); MD of a deeper one fails with 5, CD with 3, even
+// when the host directory is there. Full file names stop at 127.
+TEST(DosDirectories, DepthLimitOfSixtyFourCharacters) {
+  struct Case {
+    std::string parents;  // made on the host
+    std::string last;
+    bool fits;
+  };
+  const std::string six = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH";
+  const std::string seven = "ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG";
+  const std::string seven8 = six + "\\ABCDEFGH";
+  const Case cases[] = {
+      {six, "ABCDEFGH", true},     // \ + 62 = 63 characters
+      {seven, "ABCDEFG", true},    // 64
+      {seven8, "A", false},        // 65
+      {seven8, "ABCDEFGH", false}, // 72
+  };
+  for (const Case& c : cases) {
+    DosFixture f;
+    std::string host_parents = c.parents;
+    for (char& ch : host_parents)
+      if (ch == '\\') ch = '/';
+    f.c.Mkdir(host_parents);
+    const std::string dir = "C:\\" + c.parents + "\\" + c.last;
+    SCOPED_TRACE(dir);
+    ASSERT_EQ(f.dos.ChangeDirectory("C:\\" + c.parents), 0);
+    EXPECT_EQ(f.dos.MakeDirectory(dir), c.fits ? kDosOk : kDosAccessDenied);
+    EXPECT_EQ(test::Exists(f.c / host_parents + "/" + c.last), c.fits);
+    f.c.Mkdir(host_parents + "/" + c.last);  // there on the host either way
+    EXPECT_EQ(f.dos.ChangeDirectory(dir), c.fits ? kDosOk : kDosPathNotFound);
+    EXPECT_EQ(f.dos.CurrentDirectory(3), c.fits ? dir : "C:\\" + c.parents);
+    EXPECT_LE(f.dos.CurrentDirectory(3).size(), 66u);
+    // A relative CD from the parent is measured the same way.
+    ASSERT_EQ(f.dos.ChangeDirectory("C:\\" + c.parents), 0);
+    EXPECT_EQ(f.dos.ChangeDirectory("C:" + c.last), c.fits ? kDosOk : kDosPathNotFound);
+  }
+  // A file below the deepest directory still has a name.
+  DosFixture f;
+  f.c.Mkdir("ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG");
+  DosFile file;
+  EXPECT_EQ(f.dos.Create("C:\\" + seven + "\\ABCDEFG\\ABCDEFGH.TXT", file), kDosOk);
+  EXPECT_EQ(file.Close(), kDosOk);
+  // Names over 127 characters: error 3 when the directory part is too long, 2 for the last part.
+  DosPath out;
+  EXPECT_EQ(f.dos.Canonicalize("C:\\" + seven8 + "\\" + seven8 + "\\" + seven8 + "\\X", out), kDosPathNotFound);
+  EXPECT_EQ(f.dos.Canonicalize("C:\\" + seven8 + "\\" + six + "\\ABCDEFGH.TXT", out), kDosFileNotFound);  // 132
+  EXPECT_EQ(f.dos.Canonicalize("C:\\" + seven8 + "\\" + six + "\\ABC.TXT", out), kDosOk);
+  EXPECT_EQ(out.Text().size(), 127u);
+}
+
+// A start directory deeper than DOS allows is refused with one line naming
+// the directory and the limit; at the limit it is the current directory.
+TEST(DosStart, StartDirectoryAtAndBeyondTheDepthLimit) {
+  TempDir c;
+  const std::string at = c.Mkdir("ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG");
+  const std::string beyond = c.Mkdir("ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/ABCDEFG/A");
+  Dos ok;
+  ASSERT_EQ(ok.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}}, at), "");
+  EXPECT_EQ(ok.CurrentDirectory(0).size(), 66u);
+  Dos deep;
+  const std::string problem = deep.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}}, beyond);
+  EXPECT_NE(problem.find(std::filesystem::canonical(beyond).string()), std::string::npos) << problem;
+  EXPECT_NE(problem.find("66"), std::string::npos) << problem;
+  EXPECT_EQ(problem.find('\n'), std::string::npos);
+  // A child that gets its state handed over starts at the drive's root instead.
+  Dos child;
+  ASSERT_EQ(child.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}}, beyond, true), "");
+  EXPECT_EQ(child.CurrentDirectory(0), "C:\\");
+}
+
+// The installer and every command it runs see the same drives: the default
+// C: keeps its size, and the children get exactly the table.
+TEST(DosStart, ChildrenSeeTheSameDriveTable) {
+  TempDir xdg, start, d;
+  Dos dos;
+  ASSERT_EQ(dos.Start({{"XDG_DATA_HOME", xdg.path()},
+                       {"KORMELDAVINTE_DRIVE_C_SIZE", "1000"},
+                       {"KORMELDAVINTE_DRIVE_E_SIZE", "5"},
+                       {"KORMELDAVINTE_DRIVE_D", d.path()}},
+                      start.path()),
+            "");
+  EXPECT_EQ(dos.DiskFree(3), 1000);
+  EXPECT_EQ(dos.GetEnv("KORMELDAVINTE_DRIVE_C"), std::filesystem::canonical(xdg / "kormeldavinte/C").string());
+  EXPECT_EQ(dos.GetEnv("KORMELDAVINTE_DRIVE_C_SIZE"), "1000");
+  EXPECT_EQ(dos.environment().count("KORMELDAVINTE_DRIVE_E_SIZE"), 0u);  // E: has no drive
+  EXPECT_EQ(dos.environment().count("KORMELDAVINTE_DRIVE_D_SIZE"), 0u);
+  Dos child;
+  ASSERT_EQ(child.Start(dos.environment(), start.path(), true), "");
+  for (int number = 1; number <= 26; ++number) EXPECT_EQ(child.DiskFree(number), dos.DiskFree(number)) << number;
 }
 
 TEST(DosFiles, AccessModesAndReadOnlyRules) {
@@ -297,6 +390,45 @@ TEST(DosFreeSpace, SizedDriveLimitsWritesAndCopies) {
   EXPECT_EQ(ReadFile(f.c / "KLEIN.BIN"), std::string(1000, 'k'));
 }
 
+// A target is replaced only when its new content is complete: a copy that
+// does not fit leaves the old file as it was (the new content counts beside
+// it while it is written) and no temporary file; a hard link in the target
+// directory is replaced, never written through.
+TEST(DosCopy, ReplacesTheTargetOnlyWhenComplete) {
+  DosFixture f(Environment{{"KORMELDAVINTE_DRIVE_C_SIZE", "1000"}});
+  f.a.Write("NEU.BIN", std::string(700, 'n'));
+  f.a.Write("KLEIN.BIN", std::string(300, 'k'));
+  const std::string old = f.c.Write("NEU.BIN", std::string(400, 'a'));
+  EXPECT_EQ(f.dos.DiskFree(3), 600);
+  for (const bool run : {false, true}) {
+    const int rc = run ? DosCopyRun(f.dos, DosPath{0, {}}, DosPath{2, {}}).Copy("NEU.BIN", "NEU.BIN")
+                       : f.dos.CopyFile(DosPath{0, {"NEU.BIN"}}, DosPath{2, {"NEU.BIN"}});
+    EXPECT_EQ(rc, kDosWriteFault) << run;
+    EXPECT_EQ(ReadFile(old), std::string(400, 'a')) << run;
+    EXPECT_EQ(std::filesystem::directory_iterator(f.c.path())->path().filename(), "NEU.BIN") << run;
+    EXPECT_EQ(f.dos.DiskFree(3), 600) << run;
+  }
+  // What fits replaces the old file, with the old file's permissions, and
+  // the free space follows.
+  ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+  ASSERT_EQ(f.dos.CopyFile(DosPath{0, {"KLEIN.BIN"}}, DosPath{2, {"NEU.BIN"}}), 0);
+  EXPECT_EQ(ReadFile(old), std::string(300, 'k'));
+  EXPECT_EQ(f.dos.DiskFree(3), 700);
+  struct stat st;
+  ASSERT_EQ(stat(old.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  const std::string outside = f.outside.Write("fremd.txt", "fremd");
+  ASSERT_EQ(link(outside.c_str(), (f.c / "LINK.BIN").c_str()), 0);
+  for (const bool run : {false, true}) {
+    const int rc = run ? DosCopyRun(f.dos, DosPath{0, {}}, DosPath{2, {}}).Copy("KLEIN.BIN", "LINK.BIN")
+                       : f.dos.CopyFile(DosPath{0, {"KLEIN.BIN"}}, DosPath{2, {"LINK.BIN"}});
+    ASSERT_EQ(rc, 0) << run;
+    EXPECT_EQ(ReadFile(outside), "fremd") << run;
+    EXPECT_EQ(ReadFile(f.c / "LINK.BIN"), std::string(300, 'k')) << run;
+  }
+}
+
 // A copy run keeps to the rules while the target directory changes under
 // it: a name made by someone else meanwhile is overwritten, not doubled; a
 // directory swapped for a link to the outside receives nothing.
@@ -369,6 +501,32 @@ TEST(DosFiles, ReplacementTakesThePlaceOnlyWhenComplete) {
   f.c.Mkdir("SUB");
   EXPECT_EQ(dir.Begin(DosPath{2, {"SUB"}}), kDosAccessDenied);
   EXPECT_EQ(dir.Begin(DosPath{2, {"FEHLT", "X"}}), kDosPathNotFound);
+}
+
+// What a signal handler removes: the temporary file of the replacement being
+// written, and nothing once it took its place.
+TEST(DosFiles, ASignalRemovesTheReplacementBeingWritten) {
+  DosFixture f;
+  const std::string old = f.c.Write("ALT.TXT", "alt");
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(f.c.path()))
+      n += e.path().filename().string().rfind(".kdv-", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  DosReplacement r(f.dos);
+  ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+  EXPECT_EQ(r.Write("halb"), 0);
+  EXPECT_EQ(temporaries(), 1);
+  PartialFile::RemoveNow();  // as the interpreter's handlers do
+  EXPECT_EQ(temporaries(), 0);
+  EXPECT_EQ(ReadFile(old), "alt");
+  DosReplacement done(f.dos);
+  ASSERT_EQ(done.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+  EXPECT_EQ(done.Write("neu"), 0);
+  EXPECT_EQ(done.Commit(), 0);
+  PartialFile::RemoveNow();
+  EXPECT_EQ(ReadFile(old), "neu");
 }
 
 TEST(DosFiles, RenameKeepsToItsDirectoryAndFreeNames) {

@@ -424,5 +424,21 @@ TEST(KeyDecoder, RandomInputGivesOnlyValidKeys) {
   EXPECT_FALSE(d.Pending());
 }
 
+// While a program runs, a Ctrl-Break is taken out of the keys waiting, with
+// everything typed before it (DOS empties the buffer); later keys stay.
+TEST(KeyDecoder, TakeBreakEmptiesTheKeysBeforeIt) {
+  VirtualClock clock;
+  KeyDecoder d(clock);
+  d.FeedBytes("ab");
+  EXPECT_FALSE(d.TakeBreak());
+  EXPECT_TRUE(d.HasKey());
+  d.FeedBytes("\x03" "c");
+  EXPECT_TRUE(d.TakeBreak());
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.PopKey().ch, 'c');
+  EXPECT_FALSE(d.HasKey());
+  EXPECT_FALSE(d.TakeBreak());
+}
+
 }  // namespace
 }  // namespace kdv
