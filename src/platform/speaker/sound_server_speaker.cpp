@@ -147,92 +147,87 @@ std::optional<Library> LoadLibrary(const std::string& name, std::string& reason)
   return lib;
 }
 
-// The audio thread: connects, then turns the queued tone events into sound
-// until told to stop.
-void Play(const std::shared_ptr<SoundServerSpeaker::State>& state, const std::string& client_name,
-          const std::string& library) {
-  using State = SoundServerSpeaker::State;
-  using Phase = State::Phase;
-  std::string reason;
-  const std::optional<Library> lib = LoadLibrary(library, reason);
+// Connects to the sound server; null, with the reason, when that fails.
+void* OpenStream(const std::optional<Library>& lib, const std::string& client_name, std::string& reason) {
   const std::optional<std::string> server = lib ? ServerAddress(reason) : std::nullopt;
-  void* stream = nullptr;
-  if (server) {
-    const PaSampleSpec spec{kPaSampleS16le, SquareWave::kRate, 1};
-    const PaBufferAttr attr{kPaDefault, Bytes(2 * kLeadMs), Bytes(kLeadMs), kPaDefault, kPaDefault};
-    int error = 0;
-    stream = lib->open(server->empty() ? nullptr : server->c_str(), client_name.c_str(), kPaStreamPlayback, nullptr,
-                       "PC-Lautsprecher", &spec, nullptr, &attr, &error);
-    if (stream == nullptr) reason = "der Soundserver antwortet nicht: " + lib->Error(error);
-  }
-  {
-    std::lock_guard lock(state->m);
-    if (stream != nullptr && state->phase == Phase::kConnecting) {
-      state->phase = Phase::kReady;
-    } else if (stream == nullptr) {
-      if (state->phase != Phase::kFailed) state->reason = reason;
-      state->phase = Phase::kFailed;
-    }
-    state->cv.notify_all();
-    if (state->phase != Phase::kReady) {
-      // Connected too late: the bell has taken over.
-      if (stream != nullptr) lib->free(stream);
-      state->finished = true;
-      return;
-    }
-  }
+  if (!server) return nullptr;
+  const PaSampleSpec spec{kPaSampleS16le, SquareWave::kRate, 1};
+  const PaBufferAttr attr{kPaDefault, Bytes(2 * kLeadMs), Bytes(kLeadMs), kPaDefault, kPaDefault};
+  int error = 0;
+  void* stream = lib->open(server->empty() ? nullptr : server->c_str(), client_name.c_str(), kPaStreamPlayback, nullptr,
+                           "PC-Lautsprecher", &spec, nullptr, &attr, &error);
+  if (stream == nullptr) reason = "der Soundserver antwortet nicht: " + lib->Error(error);
+  return stream;
+}
 
+// Tells the waiting speaker how the connection went. False when the thread
+// is to end here (no stream, or connected too late: the bell has taken over).
+bool ReportConnection(SoundServerSpeaker::State& state, const std::optional<Library>& lib, void* stream,
+                      const std::string& reason) {
+  using Phase = SoundServerSpeaker::State::Phase;
+  std::lock_guard lock(state.m);
+  if (stream != nullptr && state.phase == Phase::kConnecting) {
+    state.phase = Phase::kReady;
+  } else if (stream == nullptr) {
+    if (state.phase != Phase::kFailed) state.reason = reason;
+    state.phase = Phase::kFailed;
+  }
+  state.cv.notify_all();
+  if (state.phase == Phase::kReady) return true;
+  if (stream != nullptr) lib->free(stream);
+  state.finished = true;
+  return false;
+}
+
+// Takes the queued tone events: waits for them while idle, otherwise a step
+// at most. Returns whether the speaker is stopping.
+bool TakeEvents(SoundServerSpeaker::State& state, bool idle, std::deque<SoundServerSpeaker::State::Event>& events) {
+  std::unique_lock lock(state.m);
+  if (idle) {
+    state.cv.wait(lock, [&] { return state.stop || !state.events.empty(); });
+  } else {
+    state.cv.wait_for(lock, std::chrono::milliseconds(kStepMs), [&] { return state.stop; });
+  }
+  events.swap(state.events);
+  return state.stop;
+}
+
+// The samples of the tone events, on a timeline that ties the clock to the
+// samples handed to the server.
+struct ToneTimeline {
   SquareWave wave;
   unsigned hz = 0;
   std::uint64_t cursor = 0;         // samples handed to the server so far
   std::int64_t origin_us = 0;       // this moment ...
   std::uint64_t origin_sample = 0;  // ... is this sample
   std::uint64_t quiet_since = 0;    // the sample where the last tone ended
-  bool idle = true;
   std::vector<std::int16_t> buffer;
-  for (;;) {
-    std::deque<State::Event> events;
-    bool stopping = false;
-    {
-      std::unique_lock lock(state->m);
-      if (idle) {
-        state->cv.wait(lock, [&] { return state->stop || !state->events.empty(); });
-        if (!state->events.empty()) {
-          // The server has run dry and, catching up, drops the first
-          // milliseconds written after the pause: they are silence.
-          origin_us = state->events.front().us;
-          origin_sample = cursor + SquareWave::SampleAt(kLeadMs);
-          quiet_since = cursor;
-          idle = false;
-        }
-      } else {
-        state->cv.wait_for(lock, std::chrono::milliseconds(kStepMs), [&] { return state->stop; });
-      }
-      events.swap(state->events);
-      stopping = state->stop;
-    }
-    if (idle) break;  // stopped with nothing left to play
-    const auto sample_at = [&](std::int64_t us) {
-      return origin_sample +
-             static_cast<std::uint64_t>(std::max<std::int64_t>(0, us - origin_us)) * SquareWave::kRate / 1000000;
-    };
+
+  std::uint64_t SampleAt(std::int64_t us) const {
+    return origin_sample +
+           static_cast<std::uint64_t>(std::max<std::int64_t>(0, us - origin_us)) * SquareWave::kRate / 1000000;
+  }
+  // Starts the timeline again at this moment, the lead ahead of the cursor.
+  void Restart(std::int64_t us) {
+    origin_us = us;
+    origin_sample = cursor + SquareWave::SampleAt(kLeadMs);
+  }
+  void FillTo(std::uint64_t end) {
+    if (end <= cursor) return;
+    const std::size_t old = buffer.size();
+    buffer.resize(old + (end - cursor));
+    wave.Render(hz, buffer.data() + old, end - cursor);
+    cursor = end;
+  }
+  // The buffer from the cursor up to now, with these events on the way.
+  void Render(const std::deque<SoundServerSpeaker::State::Event>& events, bool stopping) {
     // Far behind the clock (the program was stopped, or the server held a
     // write back): what was missed is skipped, not played late in one go.
     const std::int64_t now = NowUs();
-    if (sample_at(now) > cursor + SquareWave::SampleAt(kMaxLagMs)) {
-      origin_us = now;
-      origin_sample = cursor + SquareWave::SampleAt(kLeadMs);
-    }
+    if (SampleAt(now) > cursor + SquareWave::SampleAt(kMaxLagMs)) Restart(now);
     buffer.clear();
-    const auto fill_to = [&](std::uint64_t end) {
-      if (end <= cursor) return;
-      const std::size_t old = buffer.size();
-      buffer.resize(old + (end - cursor));
-      wave.Render(hz, buffer.data() + old, end - cursor);
-      cursor = end;
-    };
     for (std::size_t k = 0; k < events.size(); ++k) {
-      const State::Event& e = events[k];
+      const SoundServerSpeaker::State::Event& e = events[k];
       // Off and straight on again at the same pitch (a second beep right
       // after the first) is one unbroken tone, as on the PC, where the
       // pause between the two calls is a few microseconds.
@@ -241,28 +236,57 @@ void Play(const std::shared_ptr<SoundServerSpeaker::State>& state, const std::st
         ++k;
         continue;
       }
-      fill_to(sample_at(e.us));
+      FillTo(SampleAt(e.us));
       if (hz != 0 && e.hz == 0) quiet_since = cursor;
       hz = e.hz;
     }
-    fill_to(sample_at(now));
+    FillTo(SampleAt(now));
     if (stopping) {
       // The end of the last tone must not wait in the buffer unplayed.
       if (hz != 0) quiet_since = cursor;
       hz = 0;
-      fill_to(cursor + SquareWave::SampleAt(kLeadMs));
+      FillTo(cursor + SquareWave::SampleAt(kLeadMs));
     }
+  }
+};
+
+// Turns the queued tone events into sound until told to stop.
+void PlayTones(SoundServerSpeaker::State& state, const Library& lib, void* stream) {
+  ToneTimeline tones;
+  bool idle = true;
+  for (;;) {
+    std::deque<SoundServerSpeaker::State::Event> events;
+    const bool stopping = TakeEvents(state, idle, events);
+    if (idle && !events.empty()) {
+      // The server has run dry and, catching up, drops the first
+      // milliseconds written after the pause: they are silence.
+      tones.Restart(events.front().us);
+      tones.quiet_since = tones.cursor;
+      idle = false;
+    }
+    if (idle) break;  // stopped with nothing left to play
+    tones.Render(events, stopping);
     int error = 0;
-    if (!buffer.empty() && lib->write(stream, buffer.data(), buffer.size() * 2, &error) < 0) {
-      state->Fail("der Soundserver nimmt keine Töne mehr an: " + lib->Error(error));
+    if (!tones.buffer.empty() && lib.write(stream, tones.buffer.data(), tones.buffer.size() * 2, &error) < 0) {
+      state.Fail("der Soundserver nimmt keine Töne mehr an: " + lib.Error(error));
       break;
     }
     if (stopping) {
-      lib->drain(stream, &error);
+      lib.drain(stream, &error);
       break;
     }
-    if (hz == 0 && cursor - quiet_since >= SquareWave::SampleAt(kIdleAfterMs)) idle = true;
+    if (tones.hz == 0 && tones.cursor - tones.quiet_since >= SquareWave::SampleAt(kIdleAfterMs)) idle = true;
   }
+}
+
+// The audio thread: connects, then plays until told to stop.
+void Play(const std::shared_ptr<SoundServerSpeaker::State>& state, const std::string& client_name,
+          const std::string& library) {
+  std::string reason;
+  const std::optional<Library> lib = LoadLibrary(library, reason);
+  void* stream = OpenStream(lib, client_name, reason);
+  if (!ReportConnection(*state, lib, stream, reason)) return;
+  PlayTones(*state, *lib, stream);
   lib->free(stream);
   std::lock_guard lock(state->m);
   state->finished = true;

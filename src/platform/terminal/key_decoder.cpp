@@ -34,11 +34,16 @@ TermKey FKey(int n) { return static_cast<TermKey>(static_cast<int>(TermKey::F1) 
 
 }  // namespace
 
-std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
-  std::vector<KeySequence> table;
-  const auto add = [&](std::string bytes, TermKey key, unsigned mods) {
-    table.push_back({std::move(bytes), key, mods});
-  };
+namespace {
+
+void Add(std::vector<KeySequence>& table, std::string bytes, TermKey key, unsigned mods) {
+  table.push_back({std::move(bytes), key, mods});
+}
+
+// The cursor and the first function keys as "ESC [ letter", "ESC O letter"
+// and their modified forms.
+void AddLetterKeys(std::vector<KeySequence>& table) {
+  const auto add = [&](std::string bytes, TermKey key, unsigned mods) { Add(table, std::move(bytes), key, mods); };
   struct Letter {
     char final_byte;
     TermKey key;
@@ -57,6 +62,11 @@ std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
       add("\x1bO" + std::to_string(m) + l.final_byte, l.key, m - 1);
     }
   }
+}
+
+// The editing and function keys as "ESC [ number ~" and their modified forms.
+void AddTildeKeys(std::vector<KeySequence>& table, const KeyTableOptions& options) {
+  const auto add = [&](std::string bytes, TermKey key, unsigned mods) { Add(table, std::move(bytes), key, mods); };
   struct Tilde {
     int number;
     TermKey key;
@@ -91,6 +101,15 @@ std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
       tilde_key(t, kModShift | kModCtrl, '@');
     }
   }
+}
+
+}  // namespace
+
+std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
+  std::vector<KeySequence> table;
+  const auto add = [&](std::string bytes, TermKey key, unsigned mods) { Add(table, std::move(bytes), key, mods); };
+  AddLetterKeys(table);
+  AddTildeKeys(table, options);
   // rxvt's Shift and Ctrl with the cursor keys.
   static constexpr TermKey kArrows[] = {TermKey::Up, TermKey::Down, TermKey::Right, TermKey::Left};
   for (int i = 0; i < 4; ++i) {
@@ -270,51 +289,9 @@ void KeyDecoder::FeedChar(char32_t ch, std::uint64_t at_ms) {
         Emit(TranslateChar(ch, false));
       }
       return;
-    case State::kEsc:
-      if (ch == 27) {
-        if (alt_prefix_) Emit(kEscKey);
-        alt_prefix_ = true;
-        StartPending(State::kEsc, at_ms);
-      } else if (ch == '[') {
-        StartPending(State::kCsi, at_ms);
-      } else if (ch == 'O') {
-        StartPending(State::kSs3, at_ms);
-      } else {
-        const bool prefix = alt_prefix_;
-        Reset();
-        if (prefix) Emit(kEscKey);
-        // Alt and a character the PC has no Alt key for: Esc, then the character.
-        if (const auto alt = TranslateChar(ch, true)) {
-          Emit(alt);
-        } else {
-          Emit(kEscKey);
-          Emit(TranslateChar(ch, false));
-        }
-      }
-      return;
+    case State::kEsc: FeedAfterEsc(ch, at_ms); return;
     case State::kCsi:
-      if (ch == '[' && params_.empty()) {
-        state_ = State::kCsiBracket;
-        return;
-      }
-      // rxvt ends Shift+key with '$', a parameter byte elsewhere.
-      if (ch == '$' && !params_.empty() && params_.find_first_not_of("0123456789") == std::string::npos) {
-        Finish("[", '$');
-        return;
-      }
-      if (ch >= 0x20 && ch <= 0x3F) {
-        // A runaway sequence is swallowed to its end and then dropped.
-        if (params_.size() >= kMaxParams) {
-          params_ = "!";
-        } else if (params_ != "!") {
-          params_ += static_cast<char>(ch);
-        }
-        return;
-      }
-      if (ch >= 0x40 && ch <= 0x7E) {
-        Finish("[", static_cast<char>(ch));
-        return;
-      }
+      if (FeedCsi(ch)) return;
       break;
     case State::kCsiBracket:
       if (ch >= 'A' && ch <= 'E') {
@@ -337,6 +314,55 @@ void KeyDecoder::FeedChar(char32_t ch, std::uint64_t at_ms) {
   // the character on its own.
   Resolve();
   FeedChar(ch, at_ms);
+}
+
+void KeyDecoder::FeedAfterEsc(char32_t ch, std::uint64_t at_ms) {
+  if (ch == 27) {
+    if (alt_prefix_) Emit(kEscKey);
+    alt_prefix_ = true;
+    StartPending(State::kEsc, at_ms);
+  } else if (ch == '[') {
+    StartPending(State::kCsi, at_ms);
+  } else if (ch == 'O') {
+    StartPending(State::kSs3, at_ms);
+  } else {
+    const bool prefix = alt_prefix_;
+    Reset();
+    if (prefix) Emit(kEscKey);
+    // Alt and a character the PC has no Alt key for: Esc, then the character.
+    if (const auto alt = TranslateChar(ch, true)) {
+      Emit(alt);
+    } else {
+      Emit(kEscKey);
+      Emit(TranslateChar(ch, false));
+    }
+  }
+}
+
+bool KeyDecoder::FeedCsi(char32_t ch) {
+  if (ch == '[' && params_.empty()) {
+    state_ = State::kCsiBracket;
+    return true;
+  }
+  // rxvt ends Shift+key with '$', a parameter byte elsewhere.
+  if (ch == '$' && !params_.empty() && params_.find_first_not_of("0123456789") == std::string::npos) {
+    Finish("[", '$');
+    return true;
+  }
+  if (ch >= 0x20 && ch <= 0x3F) {
+    // A runaway sequence is swallowed to its end and then dropped.
+    if (params_.size() >= kMaxParams) {
+      params_ = "!";
+    } else if (params_ != "!") {
+      params_ += static_cast<char>(ch);
+    }
+    return true;
+  }
+  if (ch >= 0x40 && ch <= 0x7E) {
+    Finish("[", static_cast<char>(ch));
+    return true;
+  }
+  return false;
 }
 
 void KeyDecoder::Finish(std::string_view introducer, char final_byte) {
@@ -373,8 +399,6 @@ void KeyDecoder::FinishCsiU(const std::string& params, bool prefix) {
     if (m > 1) mods = static_cast<unsigned>(m - 1) & (kModShift | kModAlt | kModCtrl);
   }
   if (prefix) mods |= kModAlt;
-  const bool alt = mods & kModAlt;
-  const bool ctrl = mods & kModCtrl;
   switch (code) {
     case 27: Emit(kEscKey); return;
     case 13: Emit(Translate(TermKey::Enter, mods)); return;
@@ -383,29 +407,41 @@ void KeyDecoder::FinishCsiU(const std::string& params, bool prefix) {
     case 8: Emit(Translate(TermKey::Backspace, mods)); return;
     default: break;
   }
+  if (FinishKeypadCode(code, mods)) return;
+  if (code < 32 || code > 126) return;  // no PC key
+  FinishCharCode(static_cast<char32_t>(code), mods);
+}
+
+bool KeyDecoder::FinishKeypadCode(long code, unsigned mods) {
+  const bool alt = mods & kModAlt;
+  const bool ctrl = mods & kModCtrl;
   // The keypad's own codes: digits, point and operators type (Num Lock on).
   static constexpr std::string_view kKeypad = "0123456789./*-+";
   if (code >= 57399 && code < 57399 + static_cast<long>(kKeypad.size())) {
     if (!alt && !ctrl) Emit(Char(static_cast<std::uint8_t>(kKeypad[static_cast<std::size_t>(code - 57399)])));
-    return;
+    return true;
   }
   if (code == 57414) {
     Emit(Translate(TermKey::Enter, mods));
-    return;
+    return true;
   }
   if (code == 57415 || code == 57416) {
     if (!alt && !ctrl) Emit(Char(code == 57415 ? '=' : ','));
-    return;
+    return true;
   }
   static constexpr TermKey kKeypadMoves[] = {TermKey::Left, TermKey::Right, TermKey::Up,    TermKey::Down,
                                              TermKey::PgUp, TermKey::PgDn,  TermKey::Home,  TermKey::End,
                                              TermKey::Ins,  TermKey::Del,   TermKey::Center};
   if (code >= 57417 && code <= 57427) {
     Emit(Translate(kKeypadMoves[code - 57417], mods));
-    return;
+    return true;
   }
-  if (code < 32 || code > 126) return;  // no PC key
-  auto ch = static_cast<char32_t>(code);
+  return false;
+}
+
+void KeyDecoder::FinishCharCode(char32_t ch, unsigned mods) {
+  const bool alt = mods & kModAlt;
+  const bool ctrl = mods & kModCtrl;
   if (alt) {
     Emit(TranslateChar(ch, true));
   } else if (ctrl) {

@@ -132,9 +132,17 @@ class KeyDecoder {
   void Resolve();  // decides the pending state as if time ran out
   void Reset();    // forgets the pending state
   void StartPending(State state, std::uint64_t at_ms);
+  // The character after an Esc: a sequence's introducer, another Esc or an Alt key.
+  void FeedAfterEsc(char32_t ch, std::uint64_t at_ms);
+  // A character inside "ESC [": false when it cannot continue the sequence.
+  bool FeedCsi(char32_t ch);
   void Finish(std::string_view introducer, char final_byte);
   // A key of the kitty keyboard protocol: "ESC [ code ; modifiers u".
   void FinishCsiU(const std::string& params, bool prefix);
+  // The keypad's own codes of that protocol: false for a code outside them.
+  bool FinishKeypadCode(long code, unsigned mods);
+  // A printable character of that protocol, with its modifiers.
+  void FinishCharCode(char32_t ch, unsigned mods);
 
   Clock& clock_;
   unsigned esc_delay_ms_;

@@ -202,6 +202,39 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
   return kept;
 }
 
+int ScreenWriter::VerticalWays(const State& s, int from_row, int from_col, int row, VerticalWay (&ways)[4]) const {
+  // Relative vertical moves stop at the scroll region's margins, and a line
+  // feed at the region's bottom scrolls: such ways are not taken. Lengths
+  // are compared before any bytes are put together.
+  int n = 0;
+  const auto vertical = [&](const std::string& bytes, int times, int leaves_col) {
+    if (bytes.empty()) return;
+    ways[n] = VerticalWay{MoveWay{}, leaves_col};
+    ways[n++].way.Add(bytes, times);
+  };
+  const int dr = row - from_row;
+  if (dr == 0) {
+    ways[n++] = VerticalWay{MoveWay{}, from_col};
+  } else if (dr > 0) {
+    const bool crosses = from_row <= s.bottom && row > s.bottom;
+    if (!caps_.cud1.empty() && dr <= 3) {
+      bool safe = true;
+      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
+      const bool returns = caps_.onlcr && caps_.cud1 == "\n";
+      if (safe && !(returns && left_ > 0)) vertical(caps_.cud1, dr, returns ? 1 : from_col);
+    }
+    if (!caps_.cud.empty() && !crosses) vertical(Format(Fmt::kCud, dr), 1, from_col);
+  } else {
+    const bool crosses = from_row >= s.top && row < s.top;
+    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) vertical(caps_.cuu1, -dr, from_col);
+    // A reverse line feed is an upward move too, away from the region's top.
+    if (!caps_.ri.empty() && -dr <= 3 && !crosses) vertical(caps_.ri, -dr, from_col);
+    if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
+  }
+  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, top_ + row - 1), 1, from_col);
+  return n;
+}
+
 ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int from_col, int row, int col) const {
   MoveWay best;
   if (from_row == row && from_col == col) {
@@ -224,41 +257,8 @@ ScreenWriter::MoveWay ScreenWriter::BestMove(const State& s, int from_row, int f
   if (from_row <= 0 || from_col <= 0 || s.top <= 0) return best;
 
   // Vertical first (each way with the column it leaves), then horizontal.
-  // Relative vertical moves stop at the scroll region's margins, and a line
-  // feed at the region's bottom scrolls: such ways are not taken. Lengths
-  // are compared before any bytes are put together.
-  struct Vertical {
-    MoveWay way;
-    int col;
-  };
-  Vertical ways[4];
-  int n = 0;
-  const auto vertical = [&](const std::string& bytes, int times, int leaves_col) {
-    if (bytes.empty()) return;
-    ways[n] = Vertical{MoveWay{}, leaves_col};
-    ways[n++].way.Add(bytes, times);
-  };
-  const int dr = row - from_row;
-  if (dr == 0) {
-    ways[n++] = Vertical{MoveWay{}, from_col};
-  } else if (dr > 0) {
-    const bool crosses = from_row <= s.bottom && row > s.bottom;
-    if (!caps_.cud1.empty() && dr <= 3) {
-      bool safe = true;
-      for (int r = from_row; r < row; ++r) safe = safe && r != s.bottom && top_ + r != lines_;
-      const bool returns = caps_.onlcr && caps_.cud1 == "\n";
-      if (safe && !(returns && left_ > 0)) vertical(caps_.cud1, dr, returns ? 1 : from_col);
-    }
-    if (!caps_.cud.empty() && !crosses) vertical(Format(Fmt::kCud, dr), 1, from_col);
-  } else {
-    const bool crosses = from_row >= s.top && row < s.top;
-    if (!caps_.cuu1.empty() && -dr <= 3 && !crosses) vertical(caps_.cuu1, -dr, from_col);
-    // A reverse line feed is an upward move too, away from the region's top.
-    if (!caps_.ri.empty() && -dr <= 3 && !crosses) vertical(caps_.ri, -dr, from_col);
-    if (!caps_.cuu.empty() && !crosses) vertical(Format(Fmt::kCuu, -dr), 1, from_col);
-  }
-  if (dr != 0 && !caps_.vpa.empty()) vertical(Format(Fmt::kVpa, top_ + row - 1), 1, from_col);
-
+  VerticalWay ways[4];
+  const int n = VerticalWays(s, from_row, from_col, row, ways);
   for (int i = 0; i < n; ++i) {
     const MoveWay& v = ways[i].way;
     const int dc = col - ways[i].col;
@@ -451,6 +451,48 @@ void ScreenWriter::DrawBorder(State& s, std::string& out) {
   s.row = s.col = 0;  // the cursor stands in the border
 }
 
+bool ScreenWriter::EraseBelowFits(const State& s, const WantCell* want, int row, std::uint16_t look, bool coloured) const {
+  bool by_ed = !caps_.ed.empty() && row < kRows && ((lines_ == kRows && cols_ == kCols) || !coloured);
+  if (by_ed) {
+    bool below_differs = false;
+    for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
+      by_ed = IsBlank(want[i].ch) && BlankLooksSame(look, want[i].pen);
+      below_differs = below_differs || !Same(s.cells[static_cast<std::size_t>(i)], want[i]);
+    }
+    by_ed = by_ed && below_differs;
+  }
+  return by_ed;
+}
+
+const std::string* ScreenWriter::CheapestErase(const State& s, const WantCell* want, int row, int col, int last_diff,
+                                               bool can_el, std::uint16_t pen, std::size_t write_cost) const {
+  const int base = (row - 1) * kCols;
+  const int n = last_diff - col + 1;
+  const std::size_t pen_cost = PenCost(s.pen, pen);
+  const std::string* erase = nullptr;
+  std::size_t erase_cost = write_cost;
+  if (can_el && pen_cost + caps_.el.size() < erase_cost) {
+    erase = &caps_.el;
+    erase_cost = pen_cost + caps_.el.size();
+  }
+  if (!caps_.ech.empty() && !(can_el && erase == &caps_.el)) {
+    const std::string& ech = Format(Fmt::kEch, n);
+    std::size_t cost = pen_cost + ech.size();
+    for (int c = last_diff + 1; c <= kCols && cost < erase_cost; ++c) {
+      if (Same(s.cells[static_cast<std::size_t>(base + c - 1)], want[base + c - 1])) continue;
+      const std::size_t from_start = MoveCost(s, row, col, row, c);
+      const std::size_t from_after = MoveCost(s, row, last_diff + 1, row, c);
+      cost += from_start > from_after ? from_start - from_after : 0;
+      break;
+    }
+    if (!ech.empty() && cost < erase_cost) {
+      erase = &ech;
+      erase_cost = cost;
+    }
+  }
+  return erase;
+}
+
 ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int row, int col, std::string& out) {
   const int base = (row - 1) * kCols;
   const auto cell = [&](int r, int c) -> const Cell& { return s.cells[static_cast<std::size_t>((r - 1) * kCols + c - 1)]; };
@@ -484,16 +526,7 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   const bool to_end = end == kCols;
   // With a border around the frame nothing erases past the frame's edge.
   const bool framed = top_ > 0 || left_ > 0;
-  bool by_ed = to_end && !framed && !caps_.ed.empty() && row < kRows &&
-               ((lines_ == kRows && cols_ == kCols) || !coloured);
-  if (by_ed) {
-    bool below_differs = false;
-    for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
-      by_ed = IsBlank(want[i].ch) && BlankLooksSame(look, want[i].pen);
-      below_differs = below_differs || !Same(s.cells[static_cast<std::size_t>(i)], want[i]);
-    }
-    by_ed = by_ed && below_differs;
-  }
+  const bool by_ed = to_end && !framed && EraseBelowFits(s, want, row, look, coloured);
   const bool can_el = to_end && !framed && !caps_.el.empty() && (cols_ == kCols || !coloured);
 
   // Costs from the run's first cell on: writing puts one byte per blank and
@@ -506,30 +539,9 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
     if (!caps_.ech.empty()) shortest = std::min(shortest, Format(Fmt::kEch, 1).size());
     if (static_cast<std::size_t>(n) <= shortest) return {last_diff, false};
   }
-  const std::size_t pen_cost = PenCost(s.pen, pen);
   std::size_t write_cost = static_cast<std::size_t>(n) + (pen_fits ? 0 : PenCost(s.pen, w.pen));
   if (last_diff == cols_ && caps_.am && !caps_.xenl) write_cost += caps_.rmam.size() + caps_.smam.size();
-  const std::string* erase = nullptr;
-  std::size_t erase_cost = write_cost;
-  if (can_el && pen_cost + caps_.el.size() < erase_cost) {
-    erase = &caps_.el;
-    erase_cost = pen_cost + caps_.el.size();
-  }
-  if (!caps_.ech.empty() && !(can_el && erase == &caps_.el)) {
-    const std::string& ech = Format(Fmt::kEch, n);
-    std::size_t cost = pen_cost + ech.size();
-    for (int c = last_diff + 1; c <= kCols && cost < erase_cost; ++c) {
-      if (Same(cell(row, c), want[base + c - 1])) continue;
-      const std::size_t from_start = MoveCost(s, row, col, row, c);
-      const std::size_t from_after = MoveCost(s, row, last_diff + 1, row, c);
-      cost += from_start > from_after ? from_start - from_after : 0;
-      break;
-    }
-    if (!ech.empty() && cost < erase_cost) {
-      erase = &ech;
-      erase_cost = cost;
-    }
-  }
+  const std::string* erase = CheapestErase(s, want, row, col, last_diff, can_el, pen, write_cost);
   if (by_ed) erase = &caps_.ed;
   if (erase == nullptr) return {last_diff, false};
 
@@ -597,8 +609,7 @@ void ScreenWriter::Blank(State& s, int row, std::uint16_t pen) const {
   for (int col = 1; col <= kCols; ++col) s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{pen, ' '};
 }
 
-bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how,
-                          std::string& out) {
+bool ScreenWriter::CanScroll(const State& s, int top, int bottom, int shift, ScrollBy how) const {
   const int n = std::abs(shift);
   if (n == 0 || n > bottom - top) return false;
   if (top_ > 0 || left_ > 0) return false;  // the border would move with the rows
@@ -610,6 +621,11 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     if (s.top <= 0 || top < s.top || bottom > s.bottom) return false;  // the block must lie in the region
     if ((caps_.dl1.empty() && caps_.dl.empty()) || (caps_.il1.empty() && caps_.il.empty())) return false;
   }
+  return true;
+}
+
+void ScreenWriter::SetScrollPen(State& s, const WantCell* want, int top, int bottom, int shift, std::string& out) {
+  const int n = std::abs(shift);
   // The rows that come in blank take the pen's background where the terminal
   // erases so: the pen of the first blank the frame has there is set first
   // (its text needs it anyway). A pen with attributes, or a terminal wider
@@ -624,8 +640,10 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     }
   }
   if (s.pen == kUnknown || (caps_.bce && (HasAttributes(pens_[s.pen]) || cols_ != kCols))) SetPen(s, 0, out);
-  const std::uint16_t erased = ErasedPen(s.pen);
+}
 
+bool ScreenWriter::SendScroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const {
+  const int n = std::abs(shift);
   const auto shortest = [](const std::string& a, const std::string& b) -> std::string { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
   if (how == ScrollBy::kRegion) {
     if (s.top != top || s.bottom != bottom) {
@@ -655,6 +673,11 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     out += ins;
     s.col = 0;
   }
+  return true;
+}
+
+void ScreenWriter::ShiftCells(State& s, int top, int bottom, int shift, std::uint16_t erased) const {
+  const int n = std::abs(shift);
   if (shift > 0) {
     for (int row = top; row <= bottom - n; ++row) {
       std::copy_n(s.cells.begin() + (row + n - 1) * kCols, kCols, s.cells.begin() + (row - 1) * kCols);
@@ -666,6 +689,15 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
     }
     for (int row = top; row < top + n; ++row) Blank(s, row, erased);
   }
+}
+
+bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how,
+                          std::string& out) {
+  if (!CanScroll(s, top, bottom, shift, how)) return false;
+  SetScrollPen(s, want, top, bottom, shift, out);
+  const std::uint16_t erased = ErasedPen(s.pen);
+  if (!SendScroll(s, top, bottom, shift, how, out)) return false;
+  ShiftCells(s, top, bottom, shift, erased);
   return true;
 }
 
@@ -683,13 +715,7 @@ bool ScreenWriter::RowEquals(const State& s, int have_row, const WantCell* want,
   return true;
 }
 
-void ScreenWriter::Update(const WantCell* want, std::string& out) {
-  if (state_.all_unknown) {
-    ClearAll(state_, want, out);
-    state_.all_unknown = false;
-  }
-  // Blocks of rows that moved: for every shift, the longest run of rows the
-  // frame wants that the terminal shows that many rows lower or higher.
+void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq) const {
   // Rows are compared by a fingerprint of their looks first, so that the 625
   // pairs cost one pass over each frame.
   std::uint64_t want_print[kRows + 1], have_print[kRows + 1];
@@ -709,14 +735,15 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
     want_print[row] = w;
     have_print[row] = h;
   }
-  bool eq[kRows + 1][kRows + 1];  // [want row][shown row]
   for (int w = 1; w <= kRows; ++w) {
     for (int h = 1; h <= kRows; ++h)
       eq[w][h] = have_known[h] && want_print[w] == have_print[h] && RowEquals(state_, h, want, w);
   }
-  struct Block {
-    int top, bottom, shift, gain;
-  };
+}
+
+std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq) {
+  // For every shift, the longest run of rows the frame wants that the
+  // terminal shows that many rows lower or higher.
   std::vector<Block> blocks;
   for (int k = 1; k < kRows; ++k) {
     for (int dir : {1, -1}) {
@@ -742,6 +769,19 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   }
   std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.gain > b.gain; });
   if (blocks.size() > 3) blocks.resize(3);
+  return blocks;
+}
+
+void ScreenWriter::Update(const WantCell* want, std::string& out) {
+  if (state_.all_unknown) {
+    ClearAll(state_, want, out);
+    state_.all_unknown = false;
+  }
+  // Blocks of rows that moved, found by comparing every wanted row with
+  // every shown one.
+  RowMatches eq;
+  MatchRows(want, eq);
+  const std::vector<Block> blocks = MovedBlocks(eq);
 
   // The difference as it stands, with what each row of it costs; another
   // way is worked out in full only when its best case beats the best so far.

@@ -127,6 +127,13 @@ class ScreenWriter {
   // The cheapest way from (from_row, from_col) (0 when unknown) to (row, col)
   // within s's scroll region.
   MoveWay BestMove(const State& s, int from_row, int from_col, int row, int col) const;
+  // The ways from from_row to row, each with the column it leaves; returns
+  // how many there are.
+  struct VerticalWay {
+    MoveWay way;
+    int col;
+  };
+  int VerticalWays(const State& s, int from_row, int from_col, int row, VerticalWay (&ways)[4]) const;
   std::size_t MoveCost(const State& s, int from_row, int from_col, int row, int col) const;
   // No move right on a row is shorter than this (gaps of cells that cost no
   // more are rewritten instead).
@@ -147,14 +154,37 @@ class ScreenWriter {
     bool erased = false;
   };
   RunDone EraseRun(State& s, const WantCell* want, int row, int col, std::string& out);
+  // Whether erasing to the end of the screen from the row after this one
+  // leaves every wanted cell there right, and some of them differ now.
+  bool EraseBelowFits(const State& s, const WantCell* want, int row, std::uint16_t look, bool coloured) const;
+  // The erase to take for the run from col to last_diff, null when writing
+  // it (at write_cost) is as cheap; pen: the pen it erases with.
+  const std::string* CheapestErase(const State& s, const WantCell* want, int row, int col, int last_diff, bool can_el,
+                                   std::uint16_t pen, std::size_t write_cost) const;
   // row_bytes, when given, gets what each row cost (indexed 1 to kRows).
   void WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes = nullptr);
   bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
+  // The steps of a scroll: whether the terminal can scroll the block so,
+  // the pen the rows that come in blank take, the bytes that scroll, and
+  // the same move in the cells the terminal shows.
+  bool CanScroll(const State& s, int top, int bottom, int shift, ScrollBy how) const;
+  void SetScrollPen(State& s, const WantCell* want, int top, int bottom, int shift, std::string& out);
+  bool SendScroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const;
+  void ShiftCells(State& s, int top, int bottom, int shift, std::uint16_t erased) const;
   void Blank(State& s, int row, std::uint16_t pen) const;
   // What a cell shows as one number: equal exactly when the looks are alike
   // (blanks by their background unless reverse or underline show the pen).
   std::uint64_t LookOf(std::uint8_t ch, std::uint16_t pen) const;
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
+  // Which wanted rows the terminal shows where: [want row][shown row].
+  using RowMatches = bool[kRows + 1][kRows + 1];
+  void MatchRows(const WantCell* want, RowMatches& eq) const;
+  // Rows the terminal shows shifted; gain: the rows a scroll brings into place.
+  struct Block {
+    int top, bottom, shift, gain;
+  };
+  // The blocks most worth a scroll, the most gainful first (three at most).
+  static std::vector<Block> MovedBlocks(const RowMatches& eq);
 
   void DrawBorder(State& s, std::string& out);
 

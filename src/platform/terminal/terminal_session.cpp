@@ -131,35 +131,129 @@ ColourDepth ChooseDepth(int colours) {
   return ColourDepth::kNone;
 }
 
-int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, std::string_view program_name) {
+namespace {
+
+// The checks that need no terminal set up yet: both ends a terminal, TERM
+// naming one, the speaker choice and the emulated DOS's start. Each failure
+// is reported here.
+std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, const char* term, const PcConfig& base) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     Fail(program_name, "Standardeingabe und -ausgabe müssen ein Terminal sein.");
-    return 1;
+    return std::nullopt;
   }
-  const char* term = std::getenv("TERM");
   if (term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0) {
     Fail(program_name, kCannotDraw);
-    return 1;
+    return std::nullopt;
   }
   const std::optional<SpeakerChoice> speaker_choice = ParseSpeakerChoice(std::getenv("KORMELDAVINTE_SPEAKER"));
   if (!speaker_choice) {
     Fail(program_name, std::string("KORMELDAVINTE_SPEAKER=\"") + std::getenv("KORMELDAVINTE_SPEAKER") +
                            "\" ist unbekannt (auto, bell, audio, wav:DATEI oder off).");
-    return 1;
+    return std::nullopt;
   }
   if (speaker_choice->kind == SpeakerKind::kWav) {
     const std::string why = WavSpeaker::CanWrite(speaker_choice->wav_path);
     if (!why.empty()) {
       Fail(program_name, "KORMELDAVINTE_SPEAKER: " + why);
-      return 1;
+      return std::nullopt;
     }
   }
   // The emulated DOS too: a start it refuses (a drive setting, a start
   // directory deeper than DOS allows) ends here, before the screen is taken.
   if (const std::string problem = Pc::StartProblem(base); !problem.empty()) {
     Fail(program_name, problem);
-    return 1;
+    return std::nullopt;
   }
+  return speaker_choice;
+}
+
+// The ncurses screen for a terminal that can show the full screen, or null
+// (with the reason reported) for one that cannot.
+SCREEN* OpenScreen(std::string_view program_name, const char* term) {
+  switch (DescribeTerminal(term)) {
+    case TerminalKind::kUnknown:
+      Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
+      return nullptr;
+    case TerminalKind::kCannotDraw: Fail(program_name, kCannotDraw); return nullptr;
+    case TerminalKind::kScreen: break;
+  }
+  SCREEN* screen = NewScreen();
+  if (screen == nullptr) Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
+  return screen;
+}
+
+// Whether the screen is monochrome; colours are started on the terminal
+// when it is not.
+bool StartColours() {
+  // COLORS is known only after start_color(); ask terminfo first.
+  const int colours = has_colors() ? tigetnum("colors") : 0;
+  const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
+  if (!mono) start_color();
+  return mono;
+}
+
+// Scripts that read the screen by position may ask for the top-left corner.
+bool CentreFrame() {
+  const char* position = std::getenv("KORMELDAVINTE_POSITION");
+  return position == nullptr || std::strcmp(position, "topleft") != 0;
+}
+
+// Runs the program on a PC built on the backends. Its exit code is returned
+// and its report kept, to be shown once the terminal is restored.
+int RunProgram(const std::function<void(Pc&)>& program, const PcConfig& config, std::string_view program_name,
+               TerminalDisplay& display, TerminalKeys& keys, TerminalSpeaker& speaker, SteadyClock& clock,
+               std::optional<Pc>& pc, std::string& report) {
+  // The PC's own start-up (the emulated DOS) can fail too: then there is no
+  // frame to show, only the reason.
+  try {
+    try {
+      pc.emplace(display, keys, speaker, clock, config);
+    } catch (ProgramExit& e) {
+      // A start-up message names the program, as the terminal checks above do.
+      e.report = std::string(program_name) + ": " + e.report;
+      throw;
+    }
+    program(*pc);
+  } catch (const ProgramExit& e) {
+    report = e.report;
+    return e.code;
+  }
+  return 0;
+}
+
+// Back to the normal screen once the program has ended.
+void LeaveFullScreen(std::optional<Pc>& pc, TerminalSignals& signals, bool keyboard_protocol, TerminalDisplay& display,
+                     ScreenGuard& guard) {
+  if (pc) pc->console.Present();  // the last frame, as the program left it
+  // From here on a suspend or a signal must not enter the full screen again.
+  signals.SetEnterSequence("");
+  signals.SetLeaveSequence("");
+  if (keyboard_protocol) {
+    const char* off = TerminalKeys::kKeyboardProtocolOff;
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, off, std::strlen(off));
+  }
+  display.Release();
+  guard.Leave();
+}
+
+// What the run leaves on stderr after the full screen is gone: the report,
+// the PC's notes and the speaker's own note.
+void ReportAfterLeaving(std::string_view program_name, const std::string& report, const std::optional<Pc>& pc,
+                        TerminalSpeaker& speaker) {
+  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (pc) {
+    for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  const std::string speaker_note = speaker.Finish();
+  if (!speaker_note.empty()) Fail(program_name, speaker_note);
+}
+
+}  // namespace
+
+int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, std::string_view program_name) {
+  const char* term = std::getenv("TERM");
+  const std::optional<SpeakerChoice> speaker_choice = CheckBeforeStart(program_name, term, base);
+  if (!speaker_choice) return 1;
   // Only the character set comes from the environment: number formatting
   // and the like must not change with the user's language.
   std::setlocale(LC_CTYPE, "");
@@ -167,29 +261,13 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
 
   TerminalSignals signals(STDOUT_FILENO);
   use_extended_names(TRUE);
-  switch (DescribeTerminal(term)) {
-    case TerminalKind::kUnknown:
-      Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
-      return 1;
-    case TerminalKind::kCannotDraw: Fail(program_name, kCannotDraw); return 1;
-    case TerminalKind::kScreen: break;
-  }
-  SCREEN* screen = NewScreen();
-  if (screen == nullptr) {
-    Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
-    return 1;
-  }
+  SCREEN* screen = OpenScreen(program_name, term);
+  if (screen == nullptr) return 1;
   ScreenGuard guard(screen);
   signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}));
 
-  // COLORS is known only after start_color(); ask terminfo first.
-  const int colours = has_colors() ? tigetnum("colors") : 0;
-  const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
-  if (!mono) start_color();
-  // Scripts that read the screen by position may ask for the top-left corner.
-  const char* position = std::getenv("KORMELDAVINTE_POSITION");
-  const bool centre = position == nullptr || std::strcmp(position, "topleft") != 0;
-  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO, centre);
+  const bool mono = StartColours();
+  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO, CentreFrame());
   signals.SetLeaveSequence(LeaveSequence(display.Rows()));
   bool keyboard_protocol = false;
   const auto leave = [&] {
@@ -227,40 +305,11 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
       std::string(program_name));
   PcConfig config = base;
   config.monochrome = mono;
-  int code = 0;
-  std::string report;
-  // The PC's own start-up (the emulated DOS) can fail too: then there is no
-  // frame to show, only the reason.
   std::optional<Pc> pc;
-  try {
-    try {
-      pc.emplace(display, keys, speaker, clock, config);
-    } catch (ProgramExit& e) {
-      // A start-up message names the program, as the terminal checks above do.
-      e.report = std::string(program_name) + ": " + e.report;
-      throw;
-    }
-    program(*pc);
-  } catch (const ProgramExit& e) {
-    code = e.code;
-    report = e.report;
-  }
-  if (pc) pc->console.Present();  // the last frame, as the program left it
-  // From here on a suspend or a signal must not enter the full screen again.
-  signals.SetEnterSequence("");
-  signals.SetLeaveSequence("");
-  if (keyboard_protocol) {
-    const char* off = TerminalKeys::kKeyboardProtocolOff;
-    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, off, std::strlen(off));
-  }
-  display.Release();
-  guard.Leave();
-  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
-  if (pc) {
-    for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
-  }
-  const std::string speaker_note = speaker.Finish();
-  if (!speaker_note.empty()) Fail(program_name, speaker_note);
+  std::string report;
+  const int code = RunProgram(program, config, program_name, display, keys, speaker, clock, pc, report);
+  LeaveFullScreen(pc, signals, keyboard_protocol, display, guard);
+  ReportAfterLeaving(program_name, report, pc, speaker);
   return code;
 }
 
