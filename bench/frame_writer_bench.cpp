@@ -64,7 +64,8 @@ void Page(const std::vector<std::string>& text, int top, std::uint16_t frame, st
     put(row, 1, 0xB3, frame);
     put(row, cols, 0xB3, frame);
     const std::string& line = text[static_cast<std::size_t>(top + row - 3)];
-    for (std::size_t i = 0; i < line.size() && i < 78; ++i) put(row, static_cast<int>(i) + 2, static_cast<std::uint8_t>(line[i]), frame);
+    for (std::size_t i = 0; i < line.size() && i < 78; ++i)
+      put(row, static_cast<int>(i) + 2, static_cast<std::uint8_t>(line[i]), frame);
   }
 }
 
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
   std::string results;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--frames" && i + 1 < argc) frames = std::max(10, std::atoi(argv[++i]));
-    else if (a == "--results" && i + 1 < argc) results = argv[++i];
+    if (a == "--frames" && i + 1 < argc)
+      frames = std::max(10, std::atoi(argv[++i]));
+    else if (a == "--results" && i + 1 < argc)
+      results = argv[++i];
     else {
       std::fprintf(stderr, "kdv_frame_writer_bench: unknown option %s\n", a.c_str());
       return 2;
@@ -117,8 +120,10 @@ int main(int argc, char** argv) {
   }
   std::sort(us.begin(), us.end());
   const double median = us[us.size() / 2], low = us.front(), high = us[us.size() * 99 / 100];
-  std::printf("== frame writer: CPU per viewer frame: median %.1f us (%.1f us to %.1f us at the 99th percentile), %.0f B per frame\n",
-              median, low, high, static_cast<double>(bytes) / frames);
+  std::printf(
+      "== frame writer: CPU per viewer frame: median %.1f us (%.1f us to %.1f us at the 99th percentile), %.0f B per "
+      "frame\n",
+      median, low, high, static_cast<double>(bytes) / frames);
   if (!results.empty()) {
     std::ofstream f(results, std::ios::app);
     char row[400];

@@ -128,10 +128,14 @@ int Main(int argc, char** argv) {
       if (++i >= argc) throw Failure(a + " needs a value");
       return std::string(argv[i]);
     };
-    if (a == "--build") build = value();
-    else if (a == "--results") results = value();
-    else if (a == "--runs") runs = std::stoi(value());
-    else throw Failure("unknown option: " + a);
+    if (a == "--build")
+      build = value();
+    else if (a == "--results")
+      results = value();
+    else if (a == "--runs")
+      runs = std::stoi(value());
+    else
+      throw Failure("unknown option: " + a);
   }
   if (build.empty()) throw Failure("give --build DIR");
   if (!fs::exists(build / "kormeldavinte-command")) throw Failure("kormeldavinte-command has not been built");
@@ -152,8 +156,10 @@ int Main(int argc, char** argv) {
     }
     total.push_back(Median(sum));
     char line[256];
-    std::snprintf(line, sizeof line, "%5d files: %d key events, CPU per key event %.2f ms (installer %.2f ms, "
-                  "interpreter %.2f ms)", files, keys, Median(sum) / keys, Median(self) / keys, Median(child) / keys);
+    std::snprintf(line, sizeof line,
+                  "%5d files: %d key events, CPU per key event %.2f ms (installer %.2f ms, "
+                  "interpreter %.2f ms)",
+                  files, keys, Median(sum) / keys, Median(self) / keys, Median(child) / keys);
     std::printf("  %s\n", line);
     std::fflush(stdout);
     char row[512];

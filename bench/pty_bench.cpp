@@ -119,8 +119,8 @@ struct Options {
 struct RunResult {
   double startup_ms = 0;
   double startup_bytes = 0;
-  double peak_rss_kb = 0;   // high-water mark of the program's own image
-  double maxrss_kb = 0;     // ru_maxrss as the kernel reports it to wait4
+  double peak_rss_kb = 0;  // high-water mark of the program's own image
+  double maxrss_kb = 0;    // ru_maxrss as the kernel reports it to wait4
   double wall_ms = 0;
   double cpu_ms = 0;
   std::map<std::string, double> step_bytes;
@@ -130,22 +130,21 @@ struct RunResult {
 };
 
 std::optional<Key> NamedKey(const std::string& name) {
-  struct Entry { const char* name; const char* csi; const char* ss3; };
+  struct Entry {
+    const char* name;
+    const char* csi;
+    const char* ss3;
+  };
   static const Entry table[] = {
-      {"Up", "\x1b[A", "\x1bOA"},      {"Down", "\x1b[B", "\x1bOB"},
-      {"Right", "\x1b[C", "\x1bOC"},   {"Left", "\x1b[D", "\x1bOD"},
-      {"Home", "\x1b[H", "\x1bOH"},    {"End", "\x1b[F", "\x1bOF"},
-      {"PgUp", "\x1b[5~", nullptr},    {"PgDn", "\x1b[6~", nullptr},
-      {"Ins", "\x1b[2~", nullptr},     {"Del", "\x1b[3~", nullptr},
-      {"Esc", "\x1b", nullptr},        {"Enter", "\r", nullptr},
-      {"Tab", "\t", nullptr},          {"Space", " ", nullptr},
-      {"Backspace", "\x7f", nullptr},  {"F1", "\x1bOP", nullptr},
-      {"F2", "\x1bOQ", nullptr},       {"F3", "\x1bOR", nullptr},
-      {"F4", "\x1bOS", nullptr},       {"F5", "\x1b[15~", nullptr},
-      {"F6", "\x1b[17~", nullptr},     {"F7", "\x1b[18~", nullptr},
-      {"F8", "\x1b[19~", nullptr},     {"F9", "\x1b[20~", nullptr},
-      {"F10", "\x1b[21~", nullptr},    {"F11", "\x1b[23~", nullptr},
-      {"F12", "\x1b[24~", nullptr},
+      {"Up", "\x1b[A", "\x1bOA"},   {"Down", "\x1b[B", "\x1bOB"}, {"Right", "\x1b[C", "\x1bOC"},
+      {"Left", "\x1b[D", "\x1bOD"}, {"Home", "\x1b[H", "\x1bOH"}, {"End", "\x1b[F", "\x1bOF"},
+      {"PgUp", "\x1b[5~", nullptr}, {"PgDn", "\x1b[6~", nullptr}, {"Ins", "\x1b[2~", nullptr},
+      {"Del", "\x1b[3~", nullptr},  {"Esc", "\x1b", nullptr},     {"Enter", "\r", nullptr},
+      {"Tab", "\t", nullptr},       {"Space", " ", nullptr},      {"Backspace", "\x7f", nullptr},
+      {"F1", "\x1bOP", nullptr},    {"F2", "\x1bOQ", nullptr},    {"F3", "\x1bOR", nullptr},
+      {"F4", "\x1bOS", nullptr},    {"F5", "\x1b[15~", nullptr},  {"F6", "\x1b[17~", nullptr},
+      {"F7", "\x1b[18~", nullptr},  {"F8", "\x1b[19~", nullptr},  {"F9", "\x1b[20~", nullptr},
+      {"F10", "\x1b[21~", nullptr}, {"F11", "\x1b[23~", nullptr}, {"F12", "\x1b[24~", nullptr},
   };
   for (const Entry& e : table) {
     if (name == e.name) return Key{"", name, e.csi, e.ss3 ? e.ss3 : e.csi};
@@ -161,8 +160,7 @@ std::vector<Key> ParseKeys(const std::string& text) {
     std::string label;
     if (word.front() == '[') {
       const auto close = word.find(']');
-      if (close == std::string::npos || close + 1 == word.size())
-        throw Failure("bad measured key: " + word);
+      if (close == std::string::npos || close + 1 == word.size()) throw Failure("bad measured key: " + word);
       label = word.substr(1, close - 1);
       word = word.substr(close + 1);
     }
@@ -189,9 +187,7 @@ std::vector<Key> ParseKeys(const std::string& text) {
   return keys;
 }
 
-double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 std::string Escaped(const std::string& bytes) {
   std::string out;
@@ -539,20 +535,31 @@ Program ParseProgram(std::vector<std::string>::const_iterator& it, std::vector<s
   };
   for (; it != end; ++it) {
     const std::string& a = *it;
-    if (a == "--name") p.name = value(a);
-    else if (a == "--cwd") p.cwd = value(a);
-    else if (a == "--env") p.env.push_back(value(a));
-    else if (a == "--keys") p.keys = ParseKeys(value(a));
-    else if (a == "--quit") p.quit = ParseKeys(value(a));
-    else if (a == "--prep") p.prep = value(a);
-    else if (a == "--verify") p.verify = value(a);
-    else if (a == "--exec") p.exec = true;
-    else if (a == "--unavailable") p.unavailable = value(a);
-    else if (a == "--first-screen-as") p.first_screen_as = value(a);
+    if (a == "--name")
+      p.name = value(a);
+    else if (a == "--cwd")
+      p.cwd = value(a);
+    else if (a == "--env")
+      p.env.push_back(value(a));
+    else if (a == "--keys")
+      p.keys = ParseKeys(value(a));
+    else if (a == "--quit")
+      p.quit = ParseKeys(value(a));
+    else if (a == "--prep")
+      p.prep = value(a);
+    else if (a == "--verify")
+      p.verify = value(a);
+    else if (a == "--exec")
+      p.exec = true;
+    else if (a == "--unavailable")
+      p.unavailable = value(a);
+    else if (a == "--first-screen-as")
+      p.first_screen_as = value(a);
     else if (a == "--") {
       for (++it; it != end && *it != ";"; ++it) p.argv.push_back(*it);
       break;
-    } else throw Failure("unknown program option: " + a);
+    } else
+      throw Failure("unknown program option: " + a);
   }
   if (p.argv.empty()) throw Failure("program " + p.name + " has no command");
   // A relative program path means relative to here, not to --cwd.
@@ -579,16 +586,26 @@ int Main(const std::vector<std::string>& args) {
   };
   for (; it != args.end() && *it != "--name"; ++it) {
     const std::string& a = *it;
-    if (a == "--title") o.title = value(a);
-    else if (a == "--runs") o.runs = std::stoi(value(a));
-    else if (a == "--warmup") o.warmup = std::stoi(value(a));
-    else if (a == "--quiet-ms") o.quiet_ms = std::stoi(value(a));
-    else if (a == "--setup-quiet-ms") o.setup_quiet_ms = std::stoi(value(a));
-    else if (a == "--bound") o.bound = std::stod(value(a));
-    else if (a == "--startup") o.startup = true;
-    else if (a == "--results") o.results = value(a);
-    else if (a == "--raw-dir") o.raw_dir = value(a);
-    else throw Failure("unknown option: " + a);
+    if (a == "--title")
+      o.title = value(a);
+    else if (a == "--runs")
+      o.runs = std::stoi(value(a));
+    else if (a == "--warmup")
+      o.warmup = std::stoi(value(a));
+    else if (a == "--quiet-ms")
+      o.quiet_ms = std::stoi(value(a));
+    else if (a == "--setup-quiet-ms")
+      o.setup_quiet_ms = std::stoi(value(a));
+    else if (a == "--bound")
+      o.bound = std::stod(value(a));
+    else if (a == "--startup")
+      o.startup = true;
+    else if (a == "--results")
+      o.results = value(a);
+    else if (a == "--raw-dir")
+      o.raw_dir = value(a);
+    else
+      throw Failure("unknown option: " + a);
   }
   std::vector<Program> programs;
   while (it != args.end()) {
@@ -676,7 +693,8 @@ int Main(const std::vector<std::string>& args) {
         }
         return v;
       };
-      rows.push_back({label + ": bytes", "B", true, figures(ro, &RunResult::step_bytes), figures(rt, &RunResult::step_bytes)});
+      rows.push_back(
+          {label + ": bytes", "B", true, figures(ro, &RunResult::step_bytes), figures(rt, &RunResult::step_bytes)});
       if (bursts[i]) {
         rows.push_back({label + ": CPU time", "ms", true, figures(ro, &RunResult::step_cpu_ms),
                         figures(rt, &RunResult::step_cpu_ms)});

@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
   std::string results;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--results" && i + 1 < argc) results = argv[++i];
+    if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--results" && i + 1 < argc)
+      results = argv[++i];
     else {
       std::fprintf(stderr, "kdv_viewer_load_bench: unknown option %s\n", a.c_str());
       return 2;
@@ -109,10 +111,11 @@ int main(int argc, char** argv) {
   const double median = ms[ms.size() / 2];
   const bool holds = median < kBoundMs;
   char row[512];
-  std::snprintf(row, sizeof row,
-                "| viewer: load a 1,500-line document and show it, headless: CPU time | %.2f ms (%.2f–%.2f) | — | — | — "
-                "| under %.0f ms | %s |\n",
-                median, ms.front(), ms.back(), kBoundMs, holds ? "yes" : "**no**");
+  std::snprintf(
+      row, sizeof row,
+      "| viewer: load a 1,500-line document and show it, headless: CPU time | %.2f ms (%.2f–%.2f) | — | — | — "
+      "| under %.0f ms | %s |\n",
+      median, ms.front(), ms.back(), kBoundMs, holds ? "yes" : "**no**");
   std::printf("  viewer load: %.2f ms CPU per call (median of %d)\n", median, runs);
   if (!results.empty()) std::ofstream(results, std::ios::app) << row;
   return holds ? 0 : 1;

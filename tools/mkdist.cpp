@@ -96,8 +96,7 @@ bool LoadMaster(const fs::path& path, Checker& check, Master& m) {
       ++column;
       const int code = kdv::UnicodeToCp437(cp);
       if (cp == U'\uFFFD' || code < 0) {
-        check.Fail(m.name, line_no,
-                   "column " + std::to_string(column) + ": character without a code page 437 code");
+        check.Fail(m.name, line_no, "column " + std::to_string(column) + ": character without a code page 437 code");
         ok = false;
       } else if (code < 32 || code == 127) {
         check.Fail(m.name, line_no, "column " + std::to_string(column) + ": control character");
@@ -137,9 +136,9 @@ bool IsCode(const std::string& t) {
 
 void CheckControlFile(const Master& m, Checker& check) {
   if (m.lines.size() != ControlFileLines) {
-    check.Fail(m.name, 0,
-               std::to_string(m.lines.size()) + " lines, a control file has exactly " +
-                   std::to_string(ControlFileLines));
+    check.Fail(
+        m.name, 0,
+        std::to_string(m.lines.size()) + " lines, a control file has exactly " + std::to_string(ControlFileLines));
   }
   if (m.lines.empty()) return;
   const std::string& model = m.lines[0];
@@ -168,8 +167,7 @@ void CheckControlFile(const Master& m, Checker& check) {
       if (blank == std::string::npos) break;
       pos = blank + 1;
     }
-    if (!good)
-      check.Fail(m.name, n, "from column 32: decimal codes 0-255 or n, separated by single blanks");
+    if (!good) check.Fail(m.name, n, "from column 32: decimal codes 0-255 or n, separated by single blanks");
   }
 }
 
@@ -232,8 +230,7 @@ void CheckHelpFile(const Master& m, Checker& check) {
       check.Fail(m.name, marker_no, "topic " + topic + " has no #end");
       break;
     }
-    if (text.size() > MaxHelpLines)
-      check.Fail(m.name, marker_no, "topic " + topic + " has more than 22 text lines");
+    if (text.size() > MaxHelpLines) check.Fail(m.name, marker_no, "topic " + topic + " has more than 22 text lines");
     if (window_ok && text.size() > inner_rows)
       check.Fail(m.name, marker_no,
                  "topic " + topic + " has more text lines than the window's " + std::to_string(inner_rows) + " rows");
@@ -241,7 +238,8 @@ void CheckHelpFile(const Master& m, Checker& check) {
       // The field editor writes its four arrows into column 3 of rows 2-5.
       for (std::size_t r = 1; r <= 4; ++r)
         if (r >= text.size() || text[r].size() < 3 || text[r][2] != ' ')
-          check.Fail(m.name, i + 5 + r, "column 3 of text row " + std::to_string(r + 1) + " must be a blank for the arrow");
+          check.Fail(m.name, i + 5 + r,
+                     "column 3 of text row " + std::to_string(r + 1) + " must be a blank for the arrow");
     }
     i = j + 1;
   }

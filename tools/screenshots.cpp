@@ -87,8 +87,10 @@ class ScreenFont {
       for (int glyph = 0; glyph < count && i + 1 < d.size(); ++glyph) {
         bool sequence = false;
         for (std::uint32_t v; i + 1 < d.size() && (v = u8(i) | u8(i + 1) << 8) != 0xFFFF; i += 2) {
-          if (v == 0xFFFE) sequence = true;
-          else if (!sequence && !map_.count(v)) map_[v] = static_cast<std::uint32_t>(glyph);
+          if (v == 0xFFFE)
+            sequence = true;
+          else if (!sequence && !map_.count(v))
+            map_[v] = static_cast<std::uint32_t>(glyph);
         }
         i += 2;
       }
@@ -237,13 +239,13 @@ std::optional<bool> ShapePixel(char32_t cp, int x, int y) {
     return it->second[y][x];
   }
   switch (cp) {
-    case U'\u2588': return true;                                 // full block
-    case U'\u2580': return y < kCellHeight / 2;                  // upper half
-    case U'\u2584': return y >= kCellHeight / 2;                 // lower half
-    case U'\u258C': return x < kCellWidth / 2;                   // left half
-    case U'\u2590': return x >= kCellWidth / 2;                  // right half
-    case U'\u2591': return (x % 4 == 0 && y % 2 == 0) || (x % 4 == 2 && y % 2 == 1);  // light shade
-    case U'\u2592': return (x + y) % 2 == 0;                     // medium shade
+    case U'\u2588': return true;                                                         // full block
+    case U'\u2580': return y < kCellHeight / 2;                                          // upper half
+    case U'\u2584': return y >= kCellHeight / 2;                                         // lower half
+    case U'\u258C': return x < kCellWidth / 2;                                           // left half
+    case U'\u2590': return x >= kCellWidth / 2;                                          // right half
+    case U'\u2591': return (x % 4 == 0 && y % 2 == 0) || (x % 4 == 2 && y % 2 == 1);     // light shade
+    case U'\u2592': return (x + y) % 2 == 0;                                             // medium shade
     case U'\u2593': return !((x % 4 == 0 && y % 2 == 0) || (x % 4 == 2 && y % 2 == 1));  // dark shade
     default: return std::nullopt;
   }
@@ -286,7 +288,8 @@ class Deflater {
     std::vector<int> head(1 << 15, -1), prev(data.size(), -1);
     auto hash = [&](std::size_t i) {
       return ((static_cast<unsigned char>(data[i]) << 10) ^ (static_cast<unsigned char>(data[i + 1]) << 5) ^
-              static_cast<unsigned char>(data[i + 2])) & 0x7FFF;
+              static_cast<unsigned char>(data[i + 2])) &
+             0x7FFF;
     };
     auto insert = [&](std::size_t i) {
       if (i + 2 >= data.size()) return;
@@ -341,18 +344,22 @@ class Deflater {
     Bits(reversed, length);
   }
   void Symbol(int s) {
-    if (s <= 143) Code(0x30 + s, 8);
-    else if (s <= 255) Code(0x190 + s - 144, 9);
-    else if (s <= 279) Code(s - 256, 7);
-    else Code(0xC0 + s - 280, 8);
+    if (s <= 143)
+      Code(0x30 + s, 8);
+    else if (s <= 255)
+      Code(0x190 + s - 144, 9);
+    else if (s <= 279)
+      Code(s - 256, 7);
+    else
+      Code(0xC0 + s - 280, 8);
   }
   void Match(int length, int distance) {
     static constexpr int kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
     static constexpr int kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static constexpr int kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                          33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+    static constexpr int kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                          33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                           1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
     int l = 28;
     while (kLenBase[l] > length) --l;
@@ -431,10 +438,14 @@ std::vector<std::uint8_t> Render(const Capture& c, const ScreenFont& font) {
       for (int y = 0; y < kCellHeight; ++y)
         for (int x = 0; x < kCellWidth; ++x) {
           bool on = false;
-          if (blank) on = false;
-          else if (auto shape = ShapePixel(cp, x, y)) on = *shape;
-          else if (glyph) on = font.Pixel(*glyph, x, y);
-          else on = (x == 1 || x == 6 || y == 2 || y == 13) && x >= 1 && x <= 6 && y >= 2 && y <= 13;  // a hollow box
+          if (blank)
+            on = false;
+          else if (auto shape = ShapePixel(cp, x, y))
+            on = *shape;
+          else if (glyph)
+            on = font.Pixel(*glyph, x, y);
+          else
+            on = (x == 1 || x == 6 || y == 2 || y == 13) && x >= 1 && x <= 6 && y >= 2 && y <= 13;  // a hollow box
           pixels[((row - 1) * kCellHeight + y) * kWidth + (col - 1) * kCellWidth + x] = on ? fg : bg;
         }
     }
@@ -513,9 +524,12 @@ class SceneKeys : public kdv::KeySource {
       if (auto* t = std::get_if<Text>(&step.v)) {
         for (char c : kdv::Utf8ToCp437(t->utf8)) queue_.push_back(kdv::PcKey{static_cast<std::uint8_t>(c), 0, false});
       } else if (auto* k = std::get_if<KeyCode>(&step.v)) {
-        if (*k == kdv::KeyEsc) queue_.push_back(kdv::PcKey{27, 0, false});
-        else if (auto scan = kdv::Keys::ScanCodeOf(*k)) queue_.push_back(kdv::PcKey{0, *scan, false});
-        else queue_.push_back(kdv::PcKey{*k, 0, false});
+        if (*k == kdv::KeyEsc)
+          queue_.push_back(kdv::PcKey{27, 0, false});
+        else if (auto scan = kdv::Keys::ScanCodeOf(*k))
+          queue_.push_back(kdv::PcKey{0, *scan, false});
+        else
+          queue_.push_back(kdv::PcKey{*k, 0, false});
       } else {
         queue_.push_back(std::get<Snap>(step.v));
       }
@@ -565,15 +579,14 @@ int RunScene(const Scene& scene, const std::string& distribution, const std::str
     chmod(comspec.c_str(), 0755);
   }
   kdv::PcConfig config;
-  config.environment = {{"KORMELDAVINTE_DRIVE_A", a.path()},
-                        {"KORMELDAVINTE_DRIVE_C", c.path()},
-                        {"KORMELDAVINTE_DRIVE_D", d.path()},
-                        {"KORMELDAVINTE_DRIVE_D_SIZE", "368640"},
-                        {"KORMELDAVINTE_LPT1", work / "lpt1.out"},
-                        {"COMSPEC", comspec}};
+  config.environment = {{"KORMELDAVINTE_DRIVE_A", a.path()},       {"KORMELDAVINTE_DRIVE_C", c.path()},
+                        {"KORMELDAVINTE_DRIVE_D", d.path()},       {"KORMELDAVINTE_DRIVE_D_SIZE", "368640"},
+                        {"KORMELDAVINTE_LPT1", work / "lpt1.out"}, {"COMSPEC", comspec}};
   for (const auto& [k, v] : scene.extra) {
-    if (v.empty()) config.environment.erase(k);
-    else config.environment[k] = v;
+    if (v.empty())
+      config.environment.erase(k);
+    else
+      config.environment[k] = v;
   }
   config.start_directory = a.path();
 
@@ -623,16 +636,13 @@ std::vector<Scene> Scenes() {
       {"missing-document",
        {'P', 'I', KeyEnter, Snap{"fail-document", "Die Datei QZ7.DOC fehlt!"}, KeyEsc, 'E'},
        {"QZ7.DOC"}},
-      {"missing-program",
-       {'P', 'I', Snap{"fail-program", "Die Programmdatei fehlt!"}, KeyEsc, 'E'},
-       {"QZ7.COM"}},
-      {"no-space",
-       {'P', 'I', 'D', KeyEnter, KeyEnter, 'J', Snap{"fail-space", "reicht nicht aus!"}, KeyEsc, 'E'}},
+      {"missing-program", {'P', 'I', Snap{"fail-program", "Die Programmdatei fehlt!"}, KeyEsc, 'E'}, {"QZ7.COM"}},
+      {"no-space", {'P', 'I', 'D', KeyEnter, KeyEnter, 'J', Snap{"fail-space", "reicht nicht aus!"}, KeyEsc, 'E'}},
       {"directory-error",
-       {'P', 'I', KeyEnter, KeyCtrlY, Text{"NOPE\\WQZ7"}, KeyEnter, 'J', Snap{"fail-directory", "Fehler beim Anlegen des Verzeichnisses!"}, KeyEsc, 'E'}},
+       {'P', 'I', KeyEnter, KeyCtrlY, Text{"NOPE\\WQZ7"}, KeyEnter, 'J',
+        Snap{"fail-directory", "Fehler beim Anlegen des Verzeichnisses!"}, KeyEsc, 'E'}},
       {"not-installed",
-       {'P', 'I', KeyEnter, KeyEnter, 'J', Snap{"fail-not-installed", "konnte nicht installiert werden!"}, KeyEsc,
-        'E'},
+       {'P', 'I', KeyEnter, KeyEnter, 'J', Snap{"fail-not-installed", "konnte nicht installiert werden!"}, KeyEsc, 'E'},
        {},
        {},
        true},

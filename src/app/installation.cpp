@@ -72,8 +72,7 @@ bool Installation::CreateAndEnterDirectory() {
   services_.RunCommand(std::string{target_drive_, ':'});
   services_.RunCommand("CD " + target);
   if (pc_.dos.CurrentDirectory(0) != target) {
-    boxes_.ShowMessage(2, 11, "* Achtung *",
-                       "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!");
+    boxes_.ShowMessage(2, 11, "* Achtung *", "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!");
     return false;
   }
   return true;
@@ -118,7 +117,8 @@ void Installation::RunInstallation() {
     AskDirectory();
     if (!target_directory_.empty()) {
       if (!services_.HasFreeSpace(target_drive_, RequiredKilobytes)) {
-        boxes_.ShowMessage(3, 11, std::string("* Speicherplatz auf Laufwerk ") + target_drive_ + ": reicht nicht aus! *",
+        boxes_.ShowMessage(3, 11,
+                           std::string("* Speicherplatz auf Laufwerk ") + target_drive_ + ": reicht nicht aus! *",
                            " Es werden c.a. 600 Kilobyte (= 614.400 Bytes) freier Platz benötigt."_cp);
       } else if (CreateAndEnterDirectory()) {
         if (Copy(start_directory) && Verify()) {

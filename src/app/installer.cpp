@@ -21,10 +21,10 @@ Installer::Installer(Pc& pc)
       viewer(pc, screen, keys, windows, boxes, services),
       printer_control(pc, services, last_error),
       document_printer(pc, screen, boxes, services, printer),
-      main_menu(menu, screen, main_screen,
-                {[this] { installation.RunInstallation(); },
-                 [this](std::string_view name) { viewer.ViewDocument(name); },
-                 [this](std::string_view name) { document_printer.PrintDocument(name); }}) {
+      main_menu(
+          menu, screen, main_screen,
+          {[this] { installation.RunInstallation(); }, [this](std::string_view name) { viewer.ViewDocument(name); },
+           [this](std::string_view name) { document_printer.PrintDocument(name); }}) {
   // Ctrl-Break ends every wait of the printer port at once, also the one for
   // the job's command while the break ends the program.
   printer.SetBreakTest([&pc] { return pc.console.BreakPressed(); });

@@ -14,24 +14,36 @@ struct ScanBlock {
 
 // Function keys, Alt+letters and Alt+digits: runs of scan codes.
 constexpr std::array<ScanBlock, 10> kBlocks = {{
-    {59, 68, 250},   // F1-F10
-    {84, 93, 240},   // Shift+F1-F10
-    {94, 98, 230},   // Ctrl+F1-F5
-    {99, 103, 224},  // Ctrl+F6-F10 (225 is the sharp s and stays free)
-    {104, 113, 219}, // Alt+F1-F10
-    {16, 25, 209},   // Alt+Q W E R T Y U I O P
-    {30, 38, 199},   // Alt+A S D F G H J K L
-    {44, 50, 190},   // Alt+Z X C V B N M
-    {120, 128, 183}, // Alt+1-9
-    {129, 129, 174}, // Alt+0
+    {59, 68, 250},    // F1-F10
+    {84, 93, 240},    // Shift+F1-F10
+    {94, 98, 230},    // Ctrl+F1-F5
+    {99, 103, 224},   // Ctrl+F6-F10 (225 is the sharp s and stays free)
+    {104, 113, 219},  // Alt+F1-F10
+    {16, 25, 209},    // Alt+Q W E R T Y U I O P
+    {30, 38, 199},    // Alt+A S D F G H J K L
+    {44, 50, 190},    // Alt+Z X C V B N M
+    {120, 128, 183},  // Alt+1-9
+    {129, 129, 174},  // Alt+0
 }};
 
 // Cursor and editing keys.
 constexpr std::array<std::pair<std::uint8_t, KeyCode>, 16> kSingles = {{
-    {71, KeyHome},      {73, KeyPgUp},     {79, KeyEnd},        {81, KeyPgDn},
-    {115, KeyCtrlLeft}, {116, KeyCtrlRight}, {117, KeyCtrlEnd}, {118, KeyCtrlPgDn},
-    {114, KeyCtrlPrtSc}, {82, KeyIns},     {83, KeyDel},        {72, KeyUp},
-    {80, KeyDown},      {77, KeyRight},    {75, KeyLeft},       {119, KeyCtrlHome},
+    {71, KeyHome},
+    {73, KeyPgUp},
+    {79, KeyEnd},
+    {81, KeyPgDn},
+    {115, KeyCtrlLeft},
+    {116, KeyCtrlRight},
+    {117, KeyCtrlEnd},
+    {118, KeyCtrlPgDn},
+    {114, KeyCtrlPrtSc},
+    {82, KeyIns},
+    {83, KeyDel},
+    {72, KeyUp},
+    {80, KeyDown},
+    {77, KeyRight},
+    {75, KeyLeft},
+    {119, KeyCtrlHome},
 }};
 
 }  // namespace

@@ -68,8 +68,7 @@ class Screen {
 
   void DrawHorizontalRun(int x, int y, int count, std::uint8_t ch);
   void DrawVerticalRun(int x, int y, int count, std::uint8_t ch);
-  void DrawFrame(int x1, int y1, int x2, int y2, int style, std::string_view top_title,
-                 std::string_view bottom_title);
+  void DrawFrame(int x1, int y1, int x2, int y2, int style, std::string_view top_title, std::string_view bottom_title);
   void DrawBox(int x1, int y1, int x2, int y2, int style);
   void ClearArea(int x1, int y1, int x2, int y2);
 

@@ -24,8 +24,8 @@ class TextEntry {
 
   // (x, y): absolute top-left corner of the box. Returns the confirmed text,
   // or the empty text after Esc.
-  std::string AskText(std::uint8_t x, std::uint8_t y, std::uint8_t width, FieldType field_type,
-                      std::string_view title, std::string_view default_text);
+  std::string AskText(std::uint8_t x, std::uint8_t y, std::uint8_t width, FieldType field_type, std::string_view title,
+                      std::string_view default_text);
 
  private:
   Screen& screen_;

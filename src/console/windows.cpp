@@ -83,12 +83,8 @@ void Windows::OpenWindow(int number, int x1, int y1, int x2, int y2, int frame, 
       screen_.WriteCentred(x1 + 1, x2 - 1, y1, top);
       screen_.WriteCentred(x1 + 1, x2 - 1, y2, bottom);
       break;
-    case WindowSingleFrame:
-      screen_.DrawFrame(x1, y1, x2, y2, FrameSingle, top, bottom);
-      break;
-    default:
-      screen_.DrawFrame(x1, y1, x2, y2, FrameDouble, top, bottom);
-      break;
+    case WindowSingleFrame: screen_.DrawFrame(x1, y1, x2, y2, FrameSingle, top, bottom); break;
+    default: screen_.DrawFrame(x1, y1, x2, y2, FrameDouble, top, bottom); break;
   }
   SetWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
 }

@@ -35,8 +35,8 @@ class Conversions {
   // "DD.MM.YYYY", or "00.00.0000" for a day, month or year out of range.
   std::string DateText(std::int16_t day, std::int16_t month, std::int16_t year);
   // "HH:MM[:SS[:hh]]"; all parts zero when any part is out of range.
-  std::string TimeText(std::int16_t hours, std::int16_t minutes, std::int16_t seconds,
-                       std::int16_t hundredths, bool with_seconds, bool with_hundredths);
+  std::string TimeText(std::int16_t hours, std::int16_t minutes, std::int16_t seconds, std::int16_t hundredths,
+                       bool with_seconds, bool with_hundredths);
 
  private:
   LastError& last_error_;

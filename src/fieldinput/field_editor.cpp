@@ -18,10 +18,8 @@ bool EndsEditing(KeyCode key) {
     case KeyRight:
     case KeyDel:
     case KeyIns:
-    case KeyAltH:
-      return false;
-    default:
-      return true;
+    case KeyAltH: return false;
+    default: return true;
   }
 }
 
@@ -43,14 +41,9 @@ void FieldEditor::PlaceCursor(const Field& f) {
 
 bool FieldEditor::Check(Field& f) {
   switch (f.type) {
-    case FieldType::Text:
-      return true;
-    case FieldType::Real:
-      conv_.TextToReal(f.text);
-      return conv_.TakeLastError() == 0;
-    case FieldType::Integer:
-      conv_.TextToInteger(f.text);
-      return conv_.TakeLastError() == 0;
+    case FieldType::Text: return true;
+    case FieldType::Real: conv_.TextToReal(f.text); return conv_.TakeLastError() == 0;
+    case FieldType::Integer: conv_.TextToInteger(f.text); return conv_.TakeLastError() == 0;
     case FieldType::Date: {
       // The separators at characters 3 and 6 are not looked at.
       const auto day = conv_.TextToInteger(Part(f.text, 0, 2));
@@ -101,8 +94,8 @@ void FieldEditor::ShowFieldHelp() {
 
 std::string FieldEditor::EditField(std::uint8_t label_column, std::uint8_t row, std::uint8_t width,
                                    FieldType field_type, bool cursor_at_start, bool highlight, bool keep_on_full,
-                                   std::string_view label, std::string_view default_text,
-                                   std::string_view status_text, KeyCode& exit_key) {
+                                   std::string_view label, std::string_view default_text, std::string_view status_text,
+                                   KeyCode& exit_key) {
   const std::string status = Cut(status_text);
   ShowStatus(status);
   Field f = OpenField(label_column, row, width, field_type, label);
@@ -160,12 +153,8 @@ FieldEditor::Field FieldEditor::OpenField(std::uint8_t label_column, std::uint8_
 
 bool FieldEditor::EditKey(Field& f, KeyCode key) {
   switch (key) {
-    case KeyHome:
-      f.cursor = 0;
-      break;
-    case KeyEnd:
-      f.cursor = f.text.size();
-      break;
+    case KeyHome: f.cursor = 0; break;
+    case KeyEnd: f.cursor = f.text.size(); break;
     case KeyLeft:
       if (f.cursor >= 1)
         --f.cursor;
@@ -201,11 +190,8 @@ bool FieldEditor::EditKey(Field& f, KeyCode key) {
       f.cursor = 0;
       Redraw(f);
       break;
-    case KeyAltH:
-      ShowFieldHelp();
-      break;
-    default:
-      return false;
+    case KeyAltH: ShowFieldHelp(); break;
+    default: return false;
   }
   return true;
 }

@@ -28,17 +28,10 @@ void HelpSystem::HelpEnd() {
 
 void HelpSystem::ReportHelpFailure(int code) {
   switch (code) {
-    case kHelpNotInitialised:
-      boxes_.ShowError("Hilfesystem nicht initialisiert!");
-      break;
-    case kHelpBadWindow:
-      boxes_.ShowError("Falsche Fensterparameter!");
-      break;
-    case kHelpTopicNotFound:
-      boxes_.ShowError("Hilfetext nicht gefunden!");
-      break;
-    default:
-      break;
+    case kHelpNotInitialised: boxes_.ShowError("Hilfesystem nicht initialisiert!"); break;
+    case kHelpBadWindow: boxes_.ShowError("Falsche Fensterparameter!"); break;
+    case kHelpTopicNotFound: boxes_.ShowError("Hilfetext nicht gefunden!"); break;
+    default: break;
   }
 }
 
@@ -51,16 +44,14 @@ bool HelpSystem::ShowHelpTopic(std::string_view topic) {
   // A read fault of the open file is not answered here: the automatic I/O
   // check ends the program.
   TextReader in(help_file_, [this](int error) { pc_.runtime.SetIoResult(error, "ShowHelpTopic"); });
-  const std::optional<HelpTopic> found =
-      FindHelpTopic(in, Cut(topic), [this](int code) { ReportHelpFailure(code); });
+  const std::optional<HelpTopic> found = FindHelpTopic(in, Cut(topic), [this](int code) { ReportHelpFailure(code); });
   if (!found) {
     ReportHelpFailure(kHelpTopicNotFound);
     return false;
   }
-  windows_.OpenWindow(HelpWindowNumber, found->x1, found->y1, found->x2, found->y2, WindowDoubleFrame,
-                      HelpTextColour, HelpBackground, found->title, found->footer);
-  for (std::size_t i = 0; i < found->lines.size(); ++i)
-    screen_.WriteAt(1, static_cast<int>(i) + 1, found->lines[i]);
+  windows_.OpenWindow(HelpWindowNumber, found->x1, found->y1, found->x2, found->y2, WindowDoubleFrame, HelpTextColour,
+                      HelpBackground, found->title, found->footer);
+  for (std::size_t i = 0; i < found->lines.size(); ++i) screen_.WriteAt(1, static_cast<int>(i) + 1, found->lines[i]);
   return true;
 }
 

@@ -52,16 +52,14 @@ std::string Stamp(std::int64_t seconds) {
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d  %02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100,
-                tm.tm_hour, tm.tm_min);
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d  %02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, tm.tm_hour,
+                tm.tm_min);
   return buf;
 }
 
 // The device a full path names: its last name is a device's, whatever the
 // directories before it (whether they exist is the DOS's to say).
-DosDevice DeviceAt(const DosPath& path) {
-  return path.names.empty() ? DosDevice::kNone : DeviceOf(path.names.back());
-}
+DosDevice DeviceAt(const DosPath& path) { return path.names.empty() ? DosDevice::kNone : DeviceOf(path.names.back()); }
 
 bool IsPrinter(DosDevice d) { return d == DosDevice::kPrn || d == DosDevice::kLpt1; }
 
@@ -99,14 +97,14 @@ struct CommandInterpreter::Command {
 
 // Every command with each of its names: the one place a command is known.
 const CommandInterpreter::Command CommandInterpreter::kCommands[] = {
-    {"MD", &CommandInterpreter::MakeDir},      {"MKDIR", &CommandInterpreter::MakeDir},
-    {"CD", &CommandInterpreter::ChangeDir},    {"CHDIR", &CommandInterpreter::ChangeDir},
-    {"RD", &CommandInterpreter::RemoveDir},    {"RMDIR", &CommandInterpreter::RemoveDir},
-    {"COPY", &CommandInterpreter::Copy},       {"DIR", &CommandInterpreter::Dir},
-    {"TYPE", &CommandInterpreter::Type},       {"DEL", &CommandInterpreter::Delete},
-    {"ERASE", &CommandInterpreter::Delete},    {"REN", &CommandInterpreter::Rename},
-    {"RENAME", &CommandInterpreter::Rename},   {"ECHO", &CommandInterpreter::Echo},
-    {"VER", &CommandInterpreter::Version},     {"EXIT", &CommandInterpreter::Exit},
+    {"MD", &CommandInterpreter::MakeDir},    {"MKDIR", &CommandInterpreter::MakeDir},
+    {"CD", &CommandInterpreter::ChangeDir},  {"CHDIR", &CommandInterpreter::ChangeDir},
+    {"RD", &CommandInterpreter::RemoveDir},  {"RMDIR", &CommandInterpreter::RemoveDir},
+    {"COPY", &CommandInterpreter::Copy},     {"DIR", &CommandInterpreter::Dir},
+    {"TYPE", &CommandInterpreter::Type},     {"DEL", &CommandInterpreter::Delete},
+    {"ERASE", &CommandInterpreter::Delete},  {"REN", &CommandInterpreter::Rename},
+    {"RENAME", &CommandInterpreter::Rename}, {"ECHO", &CommandInterpreter::Echo},
+    {"VER", &CommandInterpreter::Version},   {"EXIT", &CommandInterpreter::Exit},
     {"CLS", &CommandInterpreter::Cls},
 };
 
@@ -152,8 +150,7 @@ int CommandInterpreter::Run(std::string_view line) {
   // "C:" alone changes the current drive.
   if (line.size() == 2 && line[1] == ':') return ChangeDrive(line[0]);
   std::size_t end = 0;
-  while (end < line.size() && !IsBlank(line[end]) && line[end] != '\\' && line[end] != '/' && line[end] != '.')
-    ++end;
+  while (end < line.size() && !IsBlank(line[end]) && line[end] != '\\' && line[end] != '/' && line[end] != '.') ++end;
   const std::string word = DosUpper(line.substr(0, end));
   for (const Command& c : kCommands)
     if (c.name == word) return (this->*c.run)(line.substr(end));
@@ -318,8 +315,7 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
     const bool one_letter = c == '/' && i + 1 < rest.size() &&
                             (i + 2 == rest.size() || IsBlank(rest[i + 2]) || rest[i + 2] == '/' || rest[i + 2] == '+');
     const char letter = one_letter ? DosUpper(rest[i + 1]) : '\0';
-    const bool is_switch =
-        one_letter && (letter == 'A' || letter == 'B' || letter == 'V' || name.empty());
+    const bool is_switch = one_letter && (letter == 'A' || letter == 'B' || letter == 'V' || name.empty());
     if (!IsBlank(c) && c != '+' && !is_switch) {
       name += c;
       continue;
@@ -538,8 +534,8 @@ int CommandInterpreter::Dir(std::string_view rest) {
   if (const int rc = dos_.Canonicalize(args.empty() ? std::string() : args[0], path, true); rc != kDosOk)
     return FailFor(rc);
   HostEntry entry;
-  const bool whole = path.names.empty() ||
-                     (!HasWildcards(path.names.back()) && dos_.Stat(path, entry) == kDosOk && entry.is_dir);
+  const bool whole =
+      path.names.empty() || (!HasWildcards(path.names.back()) && dos_.Stat(path, entry) == kDosOk && entry.is_dir);
   const std::string pattern = whole ? path.Text() + (path.names.empty() ? "*.*" : "\\*.*") : path.Text();
   std::vector<DosDirEntry> found;
   DosPath dir;
@@ -560,9 +556,10 @@ int CommandInterpreter::Dir(std::string_view rest) {
   long long files = 0;
   unsigned long long bytes = 0;
   for (const auto& e : shown) {
-    const std::string name = e.name == "." || e.name == ".." ? e.name + std::string(12 - e.name.size(), ' ')
-                                                             : ListedName(e.name);
-    std::string size = e.is_dir ? std::string(Text(Message::DirEntryDir)) + "    " : Number("%10lld", static_cast<long long>(e.size));
+    const std::string name =
+        e.name == "." || e.name == ".." ? e.name + std::string(12 - e.name.size(), ' ') : ListedName(e.name);
+    std::string size =
+        e.is_dir ? std::string(Text(Message::DirEntryDir)) + "    " : Number("%10lld", static_cast<long long>(e.size));
     Line(name + " " + size + " " + Stamp(e.mtime));
     ++files;
     if (!e.is_dir) bytes += e.size;
@@ -629,8 +626,8 @@ int CommandInterpreter::Delete(std::string_view rest) {
   if (DeviceAt(path) != DosDevice::kNone && !HasWildcards(path.names.back())) return FailFor(dos_.Delete(path.Text()));
   HostEntry entry;
   // A directory stands for all its files.
-  const bool whole = path.names.empty() ||
-                     (!HasWildcards(path.names.back()) && dos_.Stat(path, entry) == kDosOk && entry.is_dir);
+  const bool whole =
+      path.names.empty() || (!HasWildcards(path.names.back()) && dos_.Stat(path, entry) == kDosOk && entry.is_dir);
   const std::string pattern = whole ? path.Text() + (path.names.empty() ? "*.*" : "\\*.*") : path.Text();
   std::vector<DosDirEntry> found;
   DosPath dir;

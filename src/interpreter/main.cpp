@@ -93,7 +93,7 @@ void OnStopSignal(int sig) {
 }
 
 void HandleStopSignals() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigfillset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
   auto clear = [&output, terminal] {
     if (terminal) output.Add("\x1b[H\x1b[2J");
   };
-  kdv::CommandInterpreter interpreter(dos, [&output](std::string_view bytes) { output.Add(bytes); }, input, clear);
+  kdv::CommandInterpreter interpreter(
+      dos, [&output](std::string_view bytes) { output.Add(bytes); }, input, clear);
 
   int result = 0;
   if (argc <= 1) {

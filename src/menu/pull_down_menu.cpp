@@ -175,8 +175,8 @@ MenuCode PullDownMenu::RunDropDowns() {
     const int m = current_;
     const DropDown& d = drop_downs_[m - 1];
     windows_.PushScreen();
-    windows_.OpenWindow(DropDownWindow, d.box.left, d.box.top, d.box.right, d.box.bottom, MenuFrameStyle,
-                        MenuTextColor, MenuBackColor, "", "");
+    windows_.OpenWindow(DropDownWindow, d.box.left, d.box.top, d.box.right, d.box.bottom, MenuFrameStyle, MenuTextColor,
+                        MenuBackColor, "", "");
     for (int k = 1; k <= d.count; ++k) screen_.WriteAt(2, k, d.texts[k - 1]);
     int item = 1;
     HighlightItem(d, 0, item);

@@ -27,7 +27,7 @@ inline constexpr int MenuFrameStyle = WindowSingleFrame;
 inline constexpr int DropDownWindow = 25;
 
 struct MenuTitle {
-  std::string text;  // written unchanged, blanks included; at most 15 bytes
+  std::string text;            // written unchanged, blanks included; at most 15 bytes
   std::uint8_t drop_down = 0;  // 0: a command of its own
   std::uint8_t hotkey = 0;     // compared with upper-cased keys
   int column = 1;

@@ -51,7 +51,7 @@ class DocumentPrinter {
   DosServices& services_;
   PrinterPort& printer_;
   // The state of one print job, set afresh by every call.
-  bool pause_at_page_end_ = false;  // the answer to the page question
+  bool pause_at_page_end_ = false;      // the answer to the page question
   int lines_per_page_ = LinesPerBlock;  // document lines, not printed rows
   std::uint8_t last_key_ = 0;           // the key read last by any raw read
 };

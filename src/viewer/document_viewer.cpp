@@ -164,8 +164,7 @@ bool DocumentViewer::ShowFirstPage() {
 void DocumentViewer::WriteLine(int line, int row) {
   const HeapBlock& block = document_lines_[line - 1];
   pc_.console.GotoXY(1, row);
-  pc_.console.WriteClipped(
-      std::string_view(reinterpret_cast<const char*>(block.data()) + 1, block.data()[0]));
+  pc_.console.WriteClipped(std::string_view(reinterpret_cast<const char*>(block.data()) + 1, block.data()[0]));
 }
 
 void DocumentViewer::Redraw() {

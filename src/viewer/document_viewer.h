@@ -10,8 +10,8 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "dos/dos_services.h"
-#include "platform/msdos/checked_text_file.h"
 #include "platform/machine/pc.h"
+#include "platform/msdos/checked_text_file.h"
 #include "platform/msdos/runtime.h"
 
 namespace kdv {

@@ -86,8 +86,7 @@ TEST(Distribution, DocumentsFitTheViewer) {
   EXPECT_LE(manual.size(), 400u);
   for (const char* name : {"QZ7.DOC", "LIZENZ.TXT", "REGISTER.TXT"}) {
     const auto lines = DosLines(Slurp(kDist / name));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      EXPECT_LE(lines[i].size(), 76u) << name << " line " << i + 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_LE(lines[i].size(), 76u) << name << " line " << i + 1;
   }
 }
 
@@ -97,19 +96,49 @@ TEST(Distribution, ControlFileHas44LinesInFixedColumns) {
   EXPECT_FALSE(lines[0].empty());
   EXPECT_NE(lines[0].find("RD 9"), std::string::npos);  // our own printer model
   // The function names, in the order the printer control table holds them.
-  const char* const names[] = {
-      "Drucker normieren", "Papierenderkennung ein", "Papierenderkennung aus", "Seitenvorschub",
-      "Perforation überspr. aus", "Perforation n Zeilen überspr.", "Normalschrift ein",
-      "Eliteschrift ein", "Eliteschrift aus", "Gedehnte Schrift ein", "Gedehnte Schrift aus",
-      "Kleinschrift ein", "Kleinschrift aus", "Fettdruck ein", "Fettdruck aus", "Doppeldruck ein",
-      "Doppeldruck aus", "Italic ein", "Italic aus", "Druckrichtung unidirektional",
-      "Druckrichtung bidirektional", "Linker Rand auf Grad n", "Rechter Rand auf Grad n",
-      "Zeilenabstand auf n/72 Zoll", "Formularlänge auf n Zeilen", "Formularlänge auf n Zoll",
-      "Langsamdruck ein", "Langsamdruck aus", "Zeichensatz USA", "Zeichensatz France",
-      "Zeichensatz Germany", "Zeichensatz England", "Zeichensatz Sweden", "Zeichensatz Italy",
-      "Zeichensatz Spain", "Unterstreichen ein", "Unterstreichen aus", "Schönschrift (LQ) ein",
-      "Schönschrift (LQ) aus", "Hochstellung ein", "Hochstellung aus", "Tiefstellung ein",
-      "Tiefstellung aus"};
+  const char* const names[] = {"Drucker normieren",
+                               "Papierenderkennung ein",
+                               "Papierenderkennung aus",
+                               "Seitenvorschub",
+                               "Perforation überspr. aus",
+                               "Perforation n Zeilen überspr.",
+                               "Normalschrift ein",
+                               "Eliteschrift ein",
+                               "Eliteschrift aus",
+                               "Gedehnte Schrift ein",
+                               "Gedehnte Schrift aus",
+                               "Kleinschrift ein",
+                               "Kleinschrift aus",
+                               "Fettdruck ein",
+                               "Fettdruck aus",
+                               "Doppeldruck ein",
+                               "Doppeldruck aus",
+                               "Italic ein",
+                               "Italic aus",
+                               "Druckrichtung unidirektional",
+                               "Druckrichtung bidirektional",
+                               "Linker Rand auf Grad n",
+                               "Rechter Rand auf Grad n",
+                               "Zeilenabstand auf n/72 Zoll",
+                               "Formularlänge auf n Zeilen",
+                               "Formularlänge auf n Zoll",
+                               "Langsamdruck ein",
+                               "Langsamdruck aus",
+                               "Zeichensatz USA",
+                               "Zeichensatz France",
+                               "Zeichensatz Germany",
+                               "Zeichensatz England",
+                               "Zeichensatz Sweden",
+                               "Zeichensatz Italy",
+                               "Zeichensatz Spain",
+                               "Unterstreichen ein",
+                               "Unterstreichen aus",
+                               "Schönschrift (LQ) ein",
+                               "Schönschrift (LQ) aus",
+                               "Hochstellung ein",
+                               "Hochstellung aus",
+                               "Tiefstellung ein",
+                               "Tiefstellung aus"};
   static_assert(std::size(names) == 43);
   for (std::size_t k = 1; k < 44; ++k) {
     const std::string& l = lines[k];
@@ -187,9 +216,9 @@ TEST(Distribution, TitleScreenShowsTheCreditsInsideTheFrame) {
 class MkDist : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kdv_mkdist_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ =
+        fs::temp_directory_path() / ("kdv_mkdist_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
     fs::copy(fs::path(KDV_SOURCE_DIR) / "dist", root_ / "dist", fs::copy_options::recursive);
@@ -233,14 +262,18 @@ TEST_F(MkDist, BrokenMastersFailTheBuild) {
       {"a 77-character document line", "QZ7.DOC", [](std::string& s) { s += std::string(77, 'x') + "\n"; }},
       {"a CR in a master", "REGISTER.TXT", [](std::string& s) { s += "Zeile\r\n"; }},
       {"a control file of 43 lines", "STANDARD.DT", [](std::string& s) { s.erase(s.rfind("Tiefstellung aus")); }},
-      {"a control file of 45 lines", "STANDARD.DT", [](std::string& s) { s += "Noch eine Zeile              : 27 1\n"; }},
-      {"the colon in column 29", "STANDARD.DT", replace("Fettdruck ein                :", "Fettdruck ein               : ")},
-      {"a blank in column 32", "STANDARD.DT", replace("Fettdruck ein                : 27", "Fettdruck ein                :  27")},
+      {"a control file of 45 lines", "STANDARD.DT",
+       [](std::string& s) { s += "Noch eine Zeile              : 27 1\n"; }},
+      {"the colon in column 29", "STANDARD.DT",
+       replace("Fettdruck ein                :", "Fettdruck ein               : ")},
+      {"a blank in column 32", "STANDARD.DT",
+       replace("Fettdruck ein                : 27", "Fettdruck ein                :  27")},
       {"a code above 255", "STANDARD.DT", replace(": 27 98 1", ": 27 980 1")},
       {"a help window narrower than its text", "SysHelp.Hlp", replace("10 3 70 22", "10 3 50 22")},
       {"a help window with too few rows", "SysHelp.Hlp", replace("10 3 70 22", "10 8 70 22")},
       {"a help window off the screen", "SysHelp.Hlp", replace("10 3 70 22", "10 3 81 22")},
-      {"the arrow column taken", "SysHelp.Hlp", replace(" [ ]      Cursor ein Zeichen nach links", " [<]      Cursor ein Zeichen nach links")},
+      {"the arrow column taken", "SysHelp.Hlp",
+       replace(" [ ]      Cursor ein Zeichen nach links", " [<]      Cursor ein Zeichen nach links")},
       {"a help topic without #end", "SysHelp.Hlp", replace("\n#end\n", "\n#END\n")},
   };
   for (const auto& c : cases) {

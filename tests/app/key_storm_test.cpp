@@ -333,7 +333,8 @@ std::string StormRun(StormRig& rig, const FrameReference& frame, const std::vect
         if (w.x1 != 1 || w.y1 != 1 || w.x2 != kScreenColumns || w.y2 != kScreenRows || con.WindowLeft() != 1 ||
             con.WindowTop() != 1 || con.WindowRight() != kScreenColumns || con.WindowBottom() != kScreenRows)
           problem += "window is not the full screen\n";
-        if (more) problem += frame.Compare(rig.pc().video, in.main_menu.LastMenuCode(), in.installation.TargetDirectory());
+        if (more)
+          problem += frame.Compare(rig.pc().video, in.main_menu.LastMenuCode(), in.installation.TargetDirectory());
         if (!problem.empty()) {
           problem += "after menu choice " + std::to_string(in.main_menu.LastMenuCode()) + ", the screen:\n" +
                      FramedScreen(rig.pc().video);
@@ -426,7 +427,8 @@ TEST_P(KeyStorm, WholeProgramSurvivesRandomKeys) {
     // The interpreter is a real child process and by far the slowest part of
     // a run: one run in kInterpreterEvery has it, the others run the same
     // dialogs with a COMSPEC that names no program.
-    const std::string problem = StormRun(rig, frame, keys, std::mt19937_64(~run_seed)() % kInterpreterEvery == 0, stats);
+    const std::string problem =
+        StormRun(rig, frame, keys, std::mt19937_64(~run_seed)() % kInterpreterEvery == 0, stats);
     watchdog.End();
     if (!problem.empty()) {
       ++failures;
@@ -434,8 +436,8 @@ TEST_P(KeyStorm, WholeProgramSurvivesRandomKeys) {
       const std::size_t used = keys.size() - rig.keys().pending();
       for (std::size_t k = used > 40 ? used - 40 : 0; k < used; ++k) consumed += Describe(keys[k]) + " ";
       ADD_FAILURE() << "key storm seed " << run_seed << " (replay: KDV_SOAK_SEED=" << run_seed
-                    << " KDV_SOAK_RUNS=1 --gtest_filter='*KeyStorm*/0'), " << used << " keys read; last keys: "
-                    << consumed << "\n"
+                    << " KDV_SOAK_RUNS=1 --gtest_filter='*KeyStorm*/0'), " << used
+                    << " keys read; last keys: " << consumed << "\n"
                     << problem;
     }
   }

@@ -20,11 +20,12 @@ struct MainScreenRig : ConsoleRig {
 TEST(MainScreen, FirstPassShowsFrameAndTitleInYellowOnBlue) {
   MainScreenRig rig;
   rig.main.Redraw();
-  EXPECT_EQ(rig.h.RowText(1), "╔" + std::string() + [] {
-    std::string s;
-    for (int i = 0; i < 77; ++i) s += "═";
-    return s;
-  }() + "╗ ");
+  EXPECT_EQ(
+      rig.h.RowText(1), "╔" + std::string() + [] {
+        std::string s;
+        for (int i = 0; i < 77; ++i) s += "═";
+        return s;
+      }() + "╗ ");
   EXPECT_EQ(rig.h.Text(1, 2, 1), "║");
   EXPECT_EQ(rig.h.Text(79, 2, 2), "║ ");
   EXPECT_EQ(rig.h.Text(1, 3, 2), "╠═");

@@ -58,11 +58,30 @@ void ExpectOnlyBelow(const TreeSnapshot& before, const std::string& root, const 
 TEST(Security, TypedDirectoryNamesStayOnTheTargetDriveAndRunOneCommandEach) {
   const std::string dots(36, '.');
   const std::vector<std::string> names = {
-      "..\\..\\..",        "..",           "\\\\",          "\\\\HOST\\SHARE",  "/ETC",
-      "C:\\..",            "..\\..\\ETC",  "A>B",           ">PWNED",           "A|MD PWNED",
-      "A&MD PWNED",        "A;MD PWNED",   "A && MD PWNED", "\"A\" \"B\"",      "'A';MD 'PWNED'",
-      "$(MD PWNED)",       "`MD PWNED`",   "A\\..\\..\\..", "D:\\PWNED",        "A:\\PWNED",
-      dots,                "...\\" + dots.substr(4), ".",   "WQZ7\\..\\..\\..\\..\\TMP",
+      "..\\..\\..",
+      "..",
+      "\\\\",
+      "\\\\HOST\\SHARE",
+      "/ETC",
+      "C:\\..",
+      "..\\..\\ETC",
+      "A>B",
+      ">PWNED",
+      "A|MD PWNED",
+      "A&MD PWNED",
+      "A;MD PWNED",
+      "A && MD PWNED",
+      "\"A\" \"B\"",
+      "'A';MD 'PWNED'",
+      "$(MD PWNED)",
+      "`MD PWNED`",
+      "A\\..\\..\\..",
+      "D:\\PWNED",
+      "A:\\PWNED",
+      dots,
+      "...\\" + dots.substr(4),
+      ".",
+      "WQZ7\\..\\..\\..\\..\\TMP",
   };
   for (const std::string& name : names) {
     InstallerRig rig;

@@ -10,9 +10,7 @@
 namespace kdv {
 namespace {
 
-std::string Ask(FieldRig& rig) {
-  return rig.entry.AskText(22, 17, 36, FieldType::Text, "[ Verzeichnis: ]", "WQZ7");
-}
+std::string Ask(FieldRig& rig) { return rig.entry.AskText(22, 17, 36, FieldType::Text, "[ Verzeichnis: ]", "WQZ7"); }
 
 bool ConfirmationShown(const KeyWait& w) { return w.Text(30, 23, 19) == " Alles klar  (J/N)?"; }
 

@@ -131,8 +131,7 @@ TEST(Windows, ExhaustedHeapIsFatal) {
   const VideoBuffer& shown = rig.h.display.cells();
   std::string row24;
   for (int col = 1; col <= 80; ++col) row24 += static_cast<char>(shown.Char(col, 24));
-  EXPECT_EQ(Cp437ToUtf8(row24.substr(4, 70)),
-            " Nicht genügend Speicherplatz auf dem Heap. Programm wird abgebrochen!");
+  EXPECT_EQ(Cp437ToUtf8(row24.substr(4, 70)), " Nicht genügend Speicherplatz auf dem Heap. Programm wird abgebrochen!");
 }
 
 TEST(Windows, AfterAFatalReportTheScreenIsClearedInTheStartAttribute) {

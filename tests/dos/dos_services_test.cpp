@@ -36,12 +36,12 @@ TEST(CountLines, FollowsTheTextFileLineRules) {
   const std::vector<std::pair<std::string, int>> cases = {
       {"", 0},
       {"eins\r\nzwei\r\ndrei\r\n", 3},
-      {"eins\r\nzwei\r\ndrei", 3},        // last line without line end
+      {"eins\r\nzwei\r\ndrei", 3},               // last line without line end
       {"eins\r\nzwei\r\n" + z + "drei\r\n", 2},  // Ctrl-Z ends the file
       {z + "eins\r\n", 0},
-      {"eins\nzwei\ndrei\n", 1},        // a lone LF is an ordinary character
-      {"eins\rzwei\r\r\n", 3},          // CR alone ends a line; one LF belongs to it
-      {"eins\r\n\n", 2},                // only one LF belongs to the line end
+      {"eins\nzwei\ndrei\n", 1},  // a lone LF is an ordinary character
+      {"eins\rzwei\r\r\n", 3},    // CR alone ends a line; one LF belongs to it
+      {"eins\r\n\n", 2},          // only one LF belongs to the line end
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string name = "F" + std::to_string(i) + ".TXT";

@@ -41,7 +41,7 @@ TEST(RunCommand, HandsTheTailToComspecAndWritesItsOutputAtTwentyTen) {
   EXPECT_EQ(ReadFile(f.bin / "arg"), "/C CD C:\\WQZ7");
   // Window (5, 3): its (20, 10) is the screen's (24, 12).
   EXPECT_EQ(f.h.Text(24, 12, 2), "XY");
-  EXPECT_EQ(f.h.Text(5, 13, 1), "Z");  // CR LF through the console's rules
+  EXPECT_EQ(f.h.Text(5, 13, 1), "Z");                // CR LF through the console's rules
   EXPECT_EQ(f.h.display.cells().Char(24, 12), 'X');  // presented, not just written
 }
 

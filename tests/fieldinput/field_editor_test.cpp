@@ -22,7 +22,7 @@ struct Edit {
 };
 
 Edit EditAt(FieldRig& rig, std::uint8_t width, FieldType type, std::string_view default_text, bool keep_on_full = true,
-         bool highlight = false, bool cursor_at_start = false) {
+            bool highlight = false, bool cursor_at_start = false) {
   Edit e;
   e.text = rig.editor.EditField(10, kRow, width, type, cursor_at_start, highlight, keep_on_full, "", default_text, "",
                                 e.exit_key);
@@ -70,7 +70,10 @@ TEST(FieldEditor, KeyTable) {
       {"AB", 2, 132, "AB\x84", 3, 0},
       {"AB", 2, 251, "AB\xFB", 3, 0},
       {"AB", 2, 156, "AB\x9C", 3, 0},
-      {"AB", 0, 26, "\x1A" "B", 1, 0},
+      {"AB", 0, 26,
+       "\x1A"
+       "B",
+       1, 0},
   };
   for (const auto& c : cases) {
     FieldRig rig;
@@ -301,11 +304,12 @@ TEST(FieldEditor, HighlightColoursAndTheFinalRepaint) {
   rig.Type("xy");
   rig.Press(KeyEnter);
   KeyCode exit_key = 0;
-  const std::string text = rig.editor.EditField(3, 4, 6, FieldType::Text, false, true, true, "Name:", "ab", "", exit_key);
+  const std::string text =
+      rig.editor.EditField(3, 4, 6, FieldType::Text, false, true, true, "Name:", "ab", "", exit_key);
   EXPECT_EQ(text, "abxy");
   const KeyWait& first = rig.waits.front();
   EXPECT_EQ(first.Text(3, 4, 12), "Name: ab    ");
-  EXPECT_EQ(first.cells.Attr(3, 4), 0x1E);  // the label in the colours in effect
+  EXPECT_EQ(first.cells.Attr(3, 4), 0x1E);                                    // the label in the colours in effect
   for (int c = 9; c < 15; ++c) EXPECT_EQ(first.cells.Attr(c, 4), 0x3F) << c;  // white on cyan
   EXPECT_EQ(first.cells.Attr(15, 4), 0x1E);
   EXPECT_EQ(first.cursor_col, 11);
@@ -334,7 +338,7 @@ TEST(FieldEditor, WhichKeysRedrawTheField) {
   const struct {
     KeyCode key;
     bool redraws;
-  } cases[] = {{KeyDel, true},   {KeyIns, true},  {KeyCtrlT, true},  {KeyCtrlY, true},
+  } cases[] = {{KeyDel, true},   {KeyIns, true},  {KeyCtrlT, true}, {KeyCtrlY, true},
                {KeyHome, false}, {KeyEnd, false}, {KeyLeft, false}, {KeyRight, false}};
   for (const auto& c : cases) {
     FieldRig rig;
@@ -364,7 +368,7 @@ TEST(FieldEditor, StatusLine) {
     if (c.column > 1) {
       EXPECT_EQ(w.Text(c.column - 1, 25, 1), " ") << c.status;
     }
-    EXPECT_EQ(w.cells.Attr(c.column, 25), 0x1E) << c.status;  // yellow on the current background
+    EXPECT_EQ(w.cells.Attr(c.column, 25), 0x1E) << c.status;           // yellow on the current background
     EXPECT_EQ(rig.Text(1, 25, 80), std::string(80, ' ')) << c.status;  // cleared at the end
   }
 }

@@ -18,7 +18,7 @@ namespace {
 struct Target {
   const char* name;
   std::function<void(std::string_view)> entry;
-  std::vector<std::string> tokens;  // pieces that reach deeper than random bytes
+  std::vector<std::string> tokens;   // pieces that reach deeper than random bytes
   std::vector<std::string> shipped;  // files of the sample distribution
   int cases;
 };
@@ -79,13 +79,16 @@ void RunTarget(const Target& t) {
 }
 
 TEST(FuzzCorpus, HelpReader) {
-  RunTarget({"help", FuzzHelpReader, {"#", "#end", "#HAUPT", "#1", "\r\n", "\r", "\n", " ", "-", "+", "1", "99", "\x1a", "10 5 70 20\r\n"},
-             {"SYSHELP.HLP"}, 3000});
+  RunTarget({"help",
+             FuzzHelpReader,
+             {"#", "#end", "#HAUPT", "#1", "\r\n", "\r", "\n", " ", "-", "+", "1", "99", "\x1a", "10 5 70 20\r\n"},
+             {"SYSHELP.HLP"},
+             3000});
 }
 
 TEST(FuzzCorpus, ControlFile) {
-  std::vector<std::string> tokens = {"\r\n", ":", " ", "-", "27", std::string(29, 'x'), std::string(29, ' ') + ": ",
-                                     "\t", "\x1a"};
+  std::vector<std::string> tokens = {"\r\n", ":",   " ", "-", "27", std::string(29, 'x'), std::string(29, ' ') + ": ",
+                                     "\t",   "\x1a"};
   RunTarget({"control", FuzzControlFile, tokens, {"STANDARD.DT"}, 2000});
   // A file of 44 lines and more, so that loading replaces entries.
   std::mt19937_64 rng(44);
@@ -106,7 +109,8 @@ TEST(FuzzCorpus, TextFileLines) {
   // Line ends across the reader's 64 KB buffer: CR as the last byte of a
   // buffer and LF as the first of the next, Ctrl-Z right behind it.
   for (std::size_t at : {65535u, 65536u, 65534u, 131071u}) {
-    for (const std::string& tail : {std::string("\r\nX\r\n"), std::string("\r\x1a"), std::string("\rY"), std::string("\n\r\n")}) {
+    for (const std::string& tail :
+         {std::string("\r\nX\r\n"), std::string("\r\x1a"), std::string("\rY"), std::string("\n\r\n")}) {
       std::string s(at, 'a');
       s[0] = static_cast<char>(255);
       for (std::size_t i = 1000; i < at; i += 1000) s[i] = '\r';
@@ -121,8 +125,11 @@ TEST(FuzzCorpus, TextFileLines) {
 }
 
 TEST(FuzzCorpus, ViewerLoading) {
-  RunTarget({"viewer", FuzzViewer, {"\r\n", "\r", "\x1a", std::string(100, 'w'), "\t", "\x07\x08\x0a"},
-             {"QZ7.DOC", "LIZENZ.TXT"}, 1500});
+  RunTarget({"viewer",
+             FuzzViewer,
+             {"\r\n", "\r", "\x1a", std::string(100, 'w'), "\t", "\x07\x08\x0a"},
+             {"QZ7.DOC", "LIZENZ.TXT"},
+             1500});
   // More lines than the viewer holds.
   std::string many;
   for (int i = 0; i < 1600; ++i) many += std::to_string(i) + "\r\n";
@@ -130,23 +137,59 @@ TEST(FuzzCorpus, ViewerLoading) {
 }
 
 TEST(FuzzCorpus, DosPath) {
-  RunTarget({"dospath", FuzzDosPath, {"\\", "/", "..", ".", ":", "A:", "C:", "Z:", "*", "?", "OUT", "IN", "SECRET.TXT",
-                                      "DIR", "WQZ7", "F.TXT", "ABCDEFGHIJ", ".EXTENSION", " ", "\x84", "\xff", std::string(1, '\0')},
-             {}, 4000});
+  RunTarget({"dospath",
+             FuzzDosPath,
+             {"\\",         "/",
+              "..",         ".",
+              ":",          "A:",
+              "C:",         "Z:",
+              "*",          "?",
+              "OUT",        "IN",
+              "SECRET.TXT", "DIR",
+              "WQZ7",       "F.TXT",
+              "ABCDEFGHIJ", ".EXTENSION",
+              " ",          "\x84",
+              "\xff",       std::string(1, '\0')},
+             {},
+             4000});
 }
 
 TEST(FuzzCorpus, CommandLine) {
-  RunTarget({"command", FuzzCommandLine, {"MD ", "CD ", "RD ", "COPY ", "DIR ", "TYPE ", "DEL ", "ECHO ", "VER", "EXIT",
-                                          "A:", "C:", "\\", "..", "*.*", "OUT", "IN", "SECRET.TXT", "DIR", "F.TXT", "WQZ7",
-                                          " ", "\t", "|", ">", "&", ";", "\r\n"},
-             {}, 3000});
+  RunTarget(
+      {"command",
+       FuzzCommandLine,
+       {"MD ", "CD ", "RD ", "COPY ",      "DIR ", "TYPE ", "DEL ", "ECHO ", "VER", "EXIT", "A:", "C:", "\\", "..",
+        "*.*", "OUT", "IN",  "SECRET.TXT", "DIR",  "F.TXT", "WQZ7", " ",     "\t",  "|",    ">",  "&",  ";",  "\r\n"},
+       {},
+       3000});
 }
 
 TEST(FuzzCorpus, KeyDecoder) {
-  RunTarget({"keys", FuzzKeyDecoder, {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "~", "A", "P", "5", ";", "[", "\xff\x10",
-                                      "\xff\x30", "\xfe\x03\x04", "\xfd\x00\x00\xe4", "\xfd\x11\x00\x00", "\xc3\xa4", "\xe2",
-                                      "\x7f", "\x1b\x1b", "200~", "M"},
-             {}, 4000});
+  RunTarget({"keys",
+             FuzzKeyDecoder,
+             {"\x1b",
+              "\x1b[",
+              "\x1bO",
+              "\x1b[1;",
+              "~",
+              "A",
+              "P",
+              "5",
+              ";",
+              "[",
+              "\xff\x10",
+              "\xff\x30",
+              "\xfe\x03\x04",
+              "\xfd\x00\x00\xe4",
+              "\xfd\x11\x00\x00",
+              "\xc3\xa4",
+              "\xe2",
+              "\x7f",
+              "\x1b\x1b",
+              "200~",
+              "M"},
+             {},
+             4000});
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(HelpSystem, ShowsATopicInHelpWindow25) {
   EXPECT_EQ(rig.Text(10, 12, 41), "╚" + Repeat("═", 14) + "Esc = Ende" + Repeat("═", 15) + "╝");
   EXPECT_EQ(rig.Text(10, 5, 41), "║Tasten im Feld:                        ║");
   EXPECT_EQ(rig.Text(11, 9, 16), "     nach unten ");
-  EXPECT_EQ(rig.pc.video.Attr(10, 4), 0x1F);  // white on blue frame
+  EXPECT_EQ(rig.pc.video.Attr(10, 4), 0x1F);   // white on blue frame
   EXPECT_EQ(rig.pc.video.Attr(30, 10), 0x1F);  // cleared inside
   // After a title the text colour is the normal text colour.
   EXPECT_EQ(rig.pc.video.Attr(11, 5), 0x1E);
@@ -186,8 +186,7 @@ TEST(FieldHelp, AltHShowsTheTopicWithArrows) {
   rig.Type("x");
   rig.Press(KeyEnter);
   KeyCode exit_key = 0;
-  const std::string text =
-      rig.editor.EditField(5, 20, 6, FieldType::Text, false, true, true, "", "ab", "", exit_key);
+  const std::string text = rig.editor.EditField(5, 20, 6, FieldType::Text, false, true, true, "", "ab", "", exit_key);
   EXPECT_EQ(text, "abx");
   ASSERT_EQ(rig.waits.size(), 5u);
   const KeyWait& shown = rig.waits[1];
@@ -223,8 +222,7 @@ TEST(FieldHelp, AltHWithoutAHelpFileReportsAndReturnsToTheField) {
   rig.Type("z");
   rig.Press(KeyEnter);
   KeyCode exit_key = 0;
-  const std::string text =
-      rig.editor.EditField(5, 20, 6, FieldType::Text, false, true, true, "", "abc", "", exit_key);
+  const std::string text = rig.editor.EditField(5, 20, 6, FieldType::Text, false, true, true, "", "abc", "", exit_key);
   EXPECT_EQ(text, "abz");
   EXPECT_EQ(ErrorBoxes(rig), std::vector<std::string>{"Hilfesystem nicht initialisiert!"});
   EXPECT_EQ(rig.waits[3].cursor_col, 8);
@@ -253,7 +251,9 @@ std::string RandomHelpFile(std::mt19937& rng) {
   const int pieces = pick(40);
   for (int p = 0; p < pieces; ++p) {
     switch (pick(12)) {
-      case 0: case 1: case 2: file += "#HilfeEingabefeld"; break;
+      case 0:
+      case 1:
+      case 2: file += "#HilfeEingabefeld"; break;
       case 3: file += "#hilfeeingabefeld"; break;
       case 4: file += number() + " " + number() + " " + number() + (pick(2) ? " " : "\r\n") + number(); break;
       case 5: file += pick(2) ? "#end" : "#END"; break;

@@ -21,8 +21,8 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;  // host name below C:\W -> content, "/" for a directory
 
-const Tree kStart = {{"A.TXT", "aaa\r\n"}, {"B.TXT", "bbb\r\n"}, {"Z.BIN", "zz\x1azz"}, {"Y.BIN", "yy\x1ayy"},
-                     {"S", "/"}};
+const Tree kStart = {
+    {"A.TXT", "aaa\r\n"}, {"B.TXT", "bbb\r\n"}, {"Z.BIN", "zz\x1azz"}, {"Y.BIN", "yy\x1ayy"}, {"S", "/"}};
 
 Tree With(Tree t, const Tree& changes) {
   for (const auto& [name, content] : changes) {
@@ -150,7 +150,7 @@ TEST(DosFidelity, DeleteEveryFileAsksFirst) {
       {"DEL .", 0, question, files_gone, "J\n"},
       {"DEL C:\\W", 0, question, files_gone, "J\n"},
       {"DEL *.TXT", 0, "", {{"A.TXT", ""}, {"B.TXT", ""}}},  // not every name: no question
-      {"DEL *", 1, "Datei nicht gefunden", {}},                 // "*" is "*.": files without extension
+      {"DEL *", 1, "Datei nicht gefunden", {}},              // "*" is "*.": files without extension
   });
   Rig rig(With(kStart, {{"S/IN.TXT", "x"}}));
   EXPECT_EQ(rig.Run("DEL S", "J\n"), 0);  // a directory: its files
@@ -161,7 +161,9 @@ TEST(DosFidelity, DeleteEveryFileAsksFirst) {
 TEST(DosFidelity, CopyCombinesAndAppends) {
   // DOSBox made the same files without the closing Ctrl-Z, except where noted.
   RunCases({
-      {"COPY A.TXT+B.TXT C.OUT", 0, "C:\\W\\A.TXT\r\nC:\\W\\B.TXT\r\n        1 Datei(en) kopiert",
+      {"COPY A.TXT+B.TXT C.OUT",
+       0,
+       "C:\\W\\A.TXT\r\nC:\\W\\B.TXT\r\n        1 Datei(en) kopiert",
        {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY A.TXT + B.TXT C.OUT", 0, "1 Datei(en) kopiert", {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY /B Z.BIN+Y.BIN C.OUT", 0, "", {{"C.OUT", "zz\x1azzyy\x1ayy"}}},
@@ -172,17 +174,19 @@ TEST(DosFidelity, CopyCombinesAndAppends) {
       {"COPY FEHLT.TXT+FEHLT2.TXT C.OUT", 1, "Datei nicht gefunden", {}},
       {"COPY A.TXT+B.TXT", 0, "1 Datei(en) kopiert", {{"A.TXT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY A.TXT+B.TXT A.TXT", 0, "", {{"A.TXT", "aaa\r\nbbb\r\n\x1a"}}},  // DOSBox: A = bbb
-      {"COPY A.TXT+", 1, "nicht auf sich selbst", {}},                      // DOSBox: 0 copied, rc 0
+      {"COPY A.TXT+", 1, "nicht auf sich selbst", {}},                       // DOSBox: 0 copied, rc 0
       // DOSBox ignores text mode and never combines a wildcard source.
       {"COPY Z.BIN+Y.BIN C.OUT", 0, "", {{"C.OUT", "zzyy\x1a"}}},
       {"COPY Z.BIN+Y.BIN/B C.OUT", 0, "", {{"C.OUT", "zzyy\x1ayy"}}},
-      {"COPY *.TXT ALLE.TXT", 0, "C:\\W\\A.TXT\r\nC:\\W\\B.TXT\r\n        1 Datei(en) kopiert",
+      {"COPY *.TXT ALLE.TXT",
+       0,
+       "C:\\W\\A.TXT\r\nC:\\W\\B.TXT\r\n        1 Datei(en) kopiert",
        {{"ALLE.TXT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY *.BIN S\\ALLE", 0, "", {{"S/ALLE", "yyzz\x1a"}}},
       // DOSBox ignores /A and refuses /V.
       {"COPY /A Z.BIN Z2.BIN", 0, "", {{"Z2.BIN", "zz\x1a"}}},        // one file as text
       {"COPY Z.BIN Z2.BIN /A", 0, "", {{"Z2.BIN", "zz\x1azz\x1a"}}},  // /A for the target only
-      {"COPY Z.BIN Z2.BIN", 0, "", {{"Z2.BIN", "zz\x1azz"}}},   // one file as it is
+      {"COPY Z.BIN Z2.BIN", 0, "", {{"Z2.BIN", "zz\x1azz"}}},         // one file as it is
       {"COPY /V A.TXT V.TXT", 0, "1 Datei(en) kopiert", {{"V.TXT", "aaa\r\n"}}},
       {"COPY A.TXT V.TXT /Q", 1, "Ungültiger Schalter - /Q", {}},
       {"COPY C:/W/A.TXT/A+B.TXT C:/W/S/C.OUT/B", 0, "", {{"S/C.OUT", "aaa\r\nbbb\r\n"}}},  // '/' inside names
@@ -225,16 +229,16 @@ TEST(DosFidelity, RenameByPosition) {
       {"REN S T", 1, "Doppelter Dateiname", kStart, kStart},  // files only; DOSBox renames the directory
       {"REN *.TXT *.BAK", 0, "", kStart,
        With(kStart, {{"A.TXT", ""}, {"B.TXT", ""}, {"A.BAK", "aaa\r\n"}, {"B.BAK", "bbb\r\n"}})},
-      {"REN A.* B.*", 0, "", many,
-       With(many, {{"A.TXT", ""}, {"A.DAT", ""}, {"B.DAT", "d"}, {"B.TXT", "aaa\r\n"}})},
+      {"REN A.* B.*", 0, "", many, With(many, {{"A.TXT", ""}, {"A.DAT", ""}, {"B.DAT", "d"}, {"B.TXT", "aaa\r\n"}})},
       {"REN LANGNAME.TXT ?.X", 0, "", many, With(many, {{"LANGNAME.TXT", ""}, {"L.X", "l"}})},
-      {"REN *.BIN *.", 0, "", kStart, With(kStart, {{"Z.BIN", ""}, {"Y.BIN", ""}, {"Z", "zz\x1azz"}, {"Y", "yy\x1ayy"}})},
+      {"REN *.BIN *.", 0, "", kStart,
+       With(kStart, {{"Z.BIN", ""}, {"Y.BIN", ""}, {"Z", "zz\x1azz"}, {"Y", "yy\x1ayy"}})},
       {"REN ?.TXT ?X.*", 0, "", kStart,
        With(kStart, {{"A.TXT", ""}, {"B.TXT", ""}, {"AX.TXT", "aaa\r\n"}, {"BX.TXT", "bbb\r\n"}})},
       // Stops at the first name taken; what was renamed stays renamed.
       {"REN *.TXT *.BIN", 1, "Doppelter Dateiname", With(kStart, {{"B.BIN", "alt"}}),
        With(kStart, {{"A.TXT", ""}, {"A.BIN", "aaa\r\n"}, {"B.BIN", "alt"}})},
-      {"REN A.TXT C:B.TXT", 1, "Ungültiger Parameter", kStart, kStart},  // DOSBox renames
+      {"REN A.TXT C:B.TXT", 1, "Ungültiger Parameter", kStart, kStart},                             // DOSBox renames
       {"REN A.TXT S\\A.TXT", 1, "Ungültiger Dateiname oder Datei nicht gefunden", kStart, kStart},  // DOSBox moves
       {"REN A.TXT", 1, "Erforderlicher Parameter fehlt", kStart, kStart},
   };

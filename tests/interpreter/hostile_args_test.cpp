@@ -82,7 +82,8 @@ TEST(HostileArguments, StayOnTheDrivesAndRunOneCommand) {
       {"/C MD A\nMD PWNED"},
       {"/C MD A\r\nMD PWNED"},
       {"/C MD " + std::string(36, '.')},
-      {"/C MD " + [] {
+      {"/C MD " +
+       [] {
          std::string s;
          for (int i = 0; i < 3000; ++i) s += "AB\\";
          return s;
@@ -128,9 +129,10 @@ TEST(HostileArguments, StayOnTheDrivesAndRunOneCommand) {
 
 TEST(HostileArguments, InteractiveLinesRunOneCommandEach) {
   HostileRig rig;
-  const test::ProgramResult r = rig.Run(
-      {}, "MD A|MD PWNED\nMD B&MD PWNED\nCD ..\\..\\..\nTYPE C:\\SECRET.TXT\nCOPY C:\\OUT\\*.* A:\\\nMD OK\nEXIT\n"
-          "MD AFTER\n");
+  const test::ProgramResult r =
+      rig.Run({},
+              "MD A|MD PWNED\nMD B&MD PWNED\nCD ..\\..\\..\nTYPE C:\\SECRET.TXT\nCOPY C:\\OUT\\*.* A:\\\nMD OK\nEXIT\n"
+              "MD AFTER\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find(kSecret), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(rig.a + "/OK"));

@@ -1,6 +1,6 @@
 // The real kormeldavinte-command binary on temporary drives.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -50,7 +50,9 @@ struct Shell {
   int Run(const std::string& command) {
     std::string bytes;
     int code = -1;
-    EXPECT_EQ(dos.Execute(kInterpreter, "/C " + command, [&](std::string_view b) { bytes += b; }, &code), 0);
+    EXPECT_EQ(dos.Execute(
+                  kInterpreter, "/C " + command, [&](std::string_view b) { bytes += b; }, &code),
+              0);
     out = Readable(bytes);
     raw = bytes;
     return code;
@@ -119,8 +121,8 @@ TEST(Interpreter, CopyIntoADirectory) {
   s.a.Write("QZ7.COM", "prog");
   s.a.Write(".versteckt", "nein");
   s.a.Write("UNTER/DATEI.TXT", "nein");
-  std::filesystem::last_write_time(s.a / "QZ7.DOC", std::filesystem::file_time_type::clock::now() -
-                                                         std::chrono::hours(24 * 400));
+  std::filesystem::last_write_time(s.a / "QZ7.DOC",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
   s.c.Mkdir("WQZ7");
   EXPECT_EQ(s.Run("COPY A:\\*.*    C:\\WQZ7"), 0);
   EXPECT_TRUE(s.Says("A:\\QZ7.DOC\r\n"));
@@ -306,7 +308,9 @@ TEST(Interpreter, DirTypeDelEchoVer) {
 
   EXPECT_EQ(s.Run("ECHO Grüße an alle"_cp), 0);
   EXPECT_EQ(s.out, "Grüße an alle\r\n");
-  EXPECT_EQ(s.raw, "Gr\x81\xe1" "e an alle\r\n");  // code page 437 on the way out
+  EXPECT_EQ(s.raw,
+            "Gr\x81\xe1"
+            "e an alle\r\n");  // code page 437 on the way out
   EXPECT_EQ(s.Run("ECHO"), 0);
   EXPECT_TRUE(s.Says("ECHO ist eingeschaltet"));
   EXPECT_EQ(s.Run("VER"), 0);
@@ -321,8 +325,8 @@ TEST(Interpreter, OneLineRunsExactlyOneCommand) {
   Shell s;
   s.a.Write("QZ7.DOC", "x");
   const char* hostile[] = {
-      "ECHO x > C:\\OUT.TXT", "ECHO x >> C:\\OUT.TXT", "DIR | DEL *.*", "MD C:\\A & MD C:\\B",
-      "MD C:\\A&&MD C:\\B",   "MD C:\\A;MD C:\\B",       "MD C:\\A\nMD C:\\B", "TYPE QZ7.DOC > C:\\OUT.TXT",
+      "ECHO x > C:\\OUT.TXT", "ECHO x >> C:\\OUT.TXT", "DIR | DEL *.*",      "MD C:\\A & MD C:\\B",
+      "MD C:\\A&&MD C:\\B",   "MD C:\\A;MD C:\\B",     "MD C:\\A\nMD C:\\B", "TYPE QZ7.DOC > C:\\OUT.TXT",
       "MD C:\\$(touch X)",    "MD C:\\`touch X`",
   };
   for (const char* line : hostile) {
@@ -335,8 +339,9 @@ TEST(Interpreter, OneLineRunsExactlyOneCommand) {
   // Names escaping the drive never reach the host.
   TempDir outside;
   s.a.Write("DATEI.TXT", "x");
-  const char* escapes[] = {"MD ..\\..\\ESCAPE", "MD C:\\..\\ESCAPE", "MD /tmp/ESCAPE", "COPY ..\\*.* C:\\",
-                           "COPY A:\\DATEI.TXT ..\\..", "RD ..", "DEL ..\\*.*"};
+  const char* escapes[] = {"MD ..\\..\\ESCAPE", "MD C:\\..\\ESCAPE",         "MD /tmp/ESCAPE",
+                           "COPY ..\\*.* C:\\", "COPY A:\\DATEI.TXT ..\\..", "RD ..",
+                           "DEL ..\\*.*"};
   for (const char* line : escapes) EXPECT_EQ(s.Run(line), 1) << line;
   EXPECT_FALSE(Exists(std::filesystem::path(s.a.path()).parent_path() / "ESCAPE"));
   EXPECT_FALSE(Exists("/tmp/ESCAPE"));
@@ -361,8 +366,8 @@ TEST(Interpreter, InteractivePromptUntilExit) {
 
 TEST(Interpreter, ByHandTheWordsMayBeSeparateArguments) {
   TempDir a, c;
-  const std::string cmd = "cd '" + a.path() + "' && env -i KORMELDAVINTE_DRIVE_C='" + c.path() + "' " +
-                          kInterpreter + " /C MD 'C:\\WQZ7'";
+  const std::string cmd =
+      "cd '" + a.path() + "' && env -i KORMELDAVINTE_DRIVE_C='" + c.path() + "' " + kInterpreter + " /C MD 'C:\\WQZ7'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(std::filesystem::is_directory(c / "WQZ7"));
 }

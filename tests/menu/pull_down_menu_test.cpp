@@ -249,8 +249,8 @@ TEST(PullDownMenu, BoxNearTheRightEdgeShiftsLeftKeepingItsWidth) {
   struct ShiftCase {
     int column, width, left, right;
   };
-  for (const ShiftCase& s : {ShiftCase{70, 8, 68, 79}, ShiftCase{68, 8, 68, 79}, ShiftCase{67, 8, 67, 78},
-                             ShiftCase{77, 1, 75, 79}}) {
+  for (const ShiftCase& s :
+       {ShiftCase{70, 8, 68, 79}, ShiftCase{68, 8, 68, 79}, ShiftCase{67, 8, 67, 78}, ShiftCase{77, 1, 75, 79}}) {
     SCOPED_TRACE(s.column);
     std::vector<MenuTitle> titles = {{" X ", 1, 'X', s.column, 2}};
     MenuRig m(titles, [&](PullDownMenu& menu) {

@@ -25,7 +25,8 @@ std::string FunctionLine(const std::string& name, const std::string& codes) {
 std::vector<std::string> WellFormedLines(int count) {
   std::vector<std::string> lines;
   lines.push_back("Testdrucker TD 9");
-  for (int k = 1; k < count; ++k) lines.push_back(FunctionLine("Funktion " + std::to_string(k), "27 " + std::to_string(k)));
+  for (int k = 1; k < count; ++k)
+    lines.push_back(FunctionLine("Funktion " + std::to_string(k), "27 " + std::to_string(k)));
   return lines;
 }
 
@@ -49,7 +50,9 @@ TEST(BuiltInPrinterTable, HasTheFortyFourEntriesInTheirLengths) {
     }
   }
   EXPECT_EQ(t[0], "Epson RX 80");
-  EXPECT_EQ(t[5], "Perforation \x81" "berspr. aus     : 27 79");  // ü in code page 437
+  EXPECT_EQ(t[5],
+            "Perforation \x81"
+            "berspr. aus     : 27 79");  // ü in code page 437
   EXPECT_EQ(t[25].substr(29), ": 27 67 n");
   EXPECT_EQ(t[26].substr(29), ": 27 67 0 n");
   EXPECT_EQ(t[32].substr(29), ": 27 82 3");
@@ -105,8 +108,8 @@ TEST(PrinterControl, JudgesEachLineByItsColumns) {
       {2, std::string(28, 'x') + ":  27 64", "", "':' in column 29"},
       {3, FunctionLine("Kurz", "").substr(0, 31), "", "shorter than 32 characters"},
       {4, std::string(29, 'x') + "=" + " 27 9", "", "no ':' in column 30"},
-      {5, FunctionLine("Spalte 31", "27 79").replace(30, 1, "x"), FunctionLine("Spalte 31", "27 79").replace(30, 1, "x"),
-       "column 31 is not examined"},
+      {5, FunctionLine("Spalte 31", "27 79").replace(30, 1, "x"),
+       FunctionLine("Spalte 31", "27 79").replace(30, 1, "x"), "column 31 is not examined"},
       {6, ninety, ninety.substr(0, 79), "a 90-character line by its first 79"},
   };
   for (const Case& c : cases) {
@@ -117,7 +120,8 @@ TEST(PrinterControl, JudgesEachLineByItsColumns) {
     rig.start.Write("STANDARD.DT", Join(lines));
     rig.control.InitPrinterControl();
     const PrinterTable& t = rig.control.PrinterControlTable();
-    const std::string expected = c.line == 1 ? c.expected : (c.expected.empty() ? BuiltInPrinterValues()[c.line - 1] : c.expected);
+    const std::string expected =
+        c.line == 1 ? c.expected : (c.expected.empty() ? BuiltInPrinterValues()[c.line - 1] : c.expected);
     EXPECT_EQ(t[c.line - 1], expected) << c.what;
     EXPECT_EQ(t[c.line == 1 ? 1 : 0], lines[c.line == 1 ? 1 : 0]) << c.what << ": the neighbours are still read";
   }

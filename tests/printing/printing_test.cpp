@@ -54,8 +54,7 @@ struct Wait {
 struct Session {
   explicit Session(std::string target = "*") : rig(std::move(target)) {
     rig.keys.on_read = [this](const PcKey&) {
-      waits.push_back({rig.Text(26, 12, 31), rig.Text(33, 12, 17), rig.Text(30, 13, 22),
-                       CountLines(rig.Printed())});
+      waits.push_back({rig.Text(26, 12, 31), rig.Text(33, 12, 17), rig.Text(30, 13, 22), CountLines(rig.Printed())});
     };
   }
   // Answers the page question and the switch-on prompt.
@@ -386,8 +385,7 @@ TEST(PrintDocument, EachDocumentIsOneJobHandedOverWhenItEnds) {
   };
   const Case cases[] = {
       {spooler, [&](Session&, int n) { return test::ReadFile(jobs / ("job" + std::to_string(n))); }, {}},
-      {"*",
-       [](Session& s, int) { return s.rig.Printed(); },
+      {"*", [](Session& s, int) { return s.rig.Printed(); },
        [](Session& s) {
          // The user takes the first job's file away to read it.
          std::filesystem::rename(s.rig.start / "LPT1.OUT", s.rig.start / "JOB1.TXT");

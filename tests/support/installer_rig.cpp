@@ -33,8 +33,8 @@ Environment InstallerEnvironment(const std::string& a, const std::string& c, con
 }
 
 InstallerRig::InstallerRig(const InstallerRigOptions& options) {
-  const std::string start = options.start_subdirectory.empty() ? a_drive.path()
-                                                               : a_drive.Mkdir(options.start_subdirectory);
+  const std::string start =
+      options.start_subdirectory.empty() ? a_drive.path() : a_drive.Mkdir(options.start_subdirectory);
   if (options.copy_distribution) CopyDistribution(start);
   const std::string wrapper = work / "command.sh";
   WriteCommandWrapper(wrapper, work / "commands.log", "\\n", options.skip_copy);

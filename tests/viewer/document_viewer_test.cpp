@@ -48,8 +48,7 @@ std::vector<std::string> ExpectedScreen(const std::string& title, const std::vec
     rows.push_back(std::string("│"_cp) + Pad(text, 78) + std::string("│"_cp));
   }
   rows.push_back(std::string("└"_cp) + std::string(78, static_cast<char>(196)) + std::string("┘"_cp));
-  rows.push_back(
-      std::string("Bedienung:  [Bild↑] --- [Bild↓] --- [↑] --- [↓] --- [Pos1] --- [Ende] --- [Esc] "_cp));
+  rows.push_back(std::string("Bedienung:  [Bild↑] --- [Bild↓] --- [↑] --- [↓] --- [Pos1] --- [Ende] --- [Esc] "_cp));
   rows.push_back(std::string(80, ' '));
   return rows;
 }
@@ -231,7 +230,15 @@ TEST(DocumentViewer, LinesKeepToTheirRows) {
   lines[0] = std::string(78, '7');
   lines[1] = std::string(79, '9');
   lines[2] = std::string(99, 'h') + "!";
-  const std::string controls = std::string("a\x07" "b\x08" "c\x0A" "d\x1B" "e\x7F" "f\x09" "g") + '\0' + "z";
+  const std::string controls = std::string(
+                                   "a\x07"
+                                   "b\x08"
+                                   "c\x0A"
+                                   "d\x1B"
+                                   "e\x7F"
+                                   "f\x09"
+                                   "g") +
+                               '\0' + "z";
   lines[3] = controls;
   lines[20] = std::string(79, 'L');  // last row of the text area
   ViewerRig v;
@@ -324,7 +331,10 @@ TEST(DocumentViewer, OutsideInputStaysInsideTheTextArea) {
       {"binary", binary, -1},
       {"lone line feeds", lone_lfs, 1},
       {"100,000 characters", std::string(100000, 'x') + "\r\nzwei\r\n", 2},
-      {"Ctrl-Z", "eins\r\nzwei\x1a" "drei\r\nvier\r\n", 2},
+      {"Ctrl-Z",
+       "eins\r\nzwei\x1a"
+       "drei\r\nvier\r\n",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

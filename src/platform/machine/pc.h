@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/base/exit_notes.h"
+#include "platform/host/host.h"
+#include "platform/host/video_buffer.h"
+#include "platform/msdos/dos.h"
+#include "platform/msdos/runtime.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
-#include "platform/msdos/dos.h"
-#include "platform/host/host.h"
-#include "platform/msdos/runtime.h"
-#include "platform/host/video_buffer.h"
 
 namespace kdv {
 

@@ -89,8 +89,8 @@ std::string Dos::FindInterpreter() {
   const std::string dir = exe.substr(0, exe.rfind('/'));
   // Beside the installer (build tree, installed bin/), or one level up for
   // programs that live in a subfolder of the build tree.
-  for (const std::string& candidate : {dir + "/" + kInterpreterName, dir + "/../" + kInterpreterName,
-                                       dir + "/../bin/" + kInterpreterName}) {
+  for (const std::string& candidate :
+       {dir + "/" + kInterpreterName, dir + "/../" + kInterpreterName, dir + "/../bin/" + kInterpreterName}) {
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
       char real[PATH_MAX];
@@ -146,8 +146,9 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
   // installation would be cut, and files would land elsewhere.
   if (best >= 0 && !FitsDirectoryLimit(best_path)) {
     if (!start_is_optional)
-      return "Das Startverzeichnis " + start + " ist als " + Cp437ToUtf8(best_path.Text()) + " tiefer, als DOS erlaubt (ein " +
-             "Verzeichnis hat höchstens " + std::to_string(kDosMaxDirectoryPath) + " Zeichen, z. B. C:\\ und 63).";
+      return "Das Startverzeichnis " + start + " ist als " + Cp437ToUtf8(best_path.Text()) +
+             " tiefer, als DOS erlaubt (ein " + "Verzeichnis hat höchstens " + std::to_string(kDosMaxDirectoryPath) +
+             " Zeichen, z. B. C:\\ und 63).";
     best_path.names.clear();
   }
   if (best < 0 && start_is_optional) {

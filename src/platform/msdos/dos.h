@@ -45,8 +45,7 @@ class Dos {
   // With `start_is_optional` (a child that gets its state handed over) a start
   // directory outside every drive, a drive's missing directory and a default
   // C: that cannot be created are no failure.
-  std::string Start(const Environment& environment, const std::string& start_directory,
-                    bool start_is_optional = false);
+  std::string Start(const Environment& environment, const std::string& start_directory, bool start_is_optional = false);
   // The host's environment and working directory, for the program entries.
   static Environment HostEnvironment();
   static std::string HostWorkingDirectory();

@@ -6,9 +6,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <climits>
@@ -22,9 +22,7 @@
 namespace kdv {
 namespace {
 
-bool SameTime(const std::timespec& a, const std::timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool SameTime(const std::timespec& a, const std::timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // The code page 437 form of a host name, when it has one that converts back
 // to exactly the same host bytes.
@@ -200,8 +198,8 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
   return listings_[host_dir] = std::move(l);
 }
 
-int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string& host_name,
-                          const std::string& dos_name, HostEntry& out, const struct stat* known) {
+int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string& host_name, const std::string& dos_name,
+                          HostEntry& out, const struct stat* known) {
   std::string full = host_dir == "/" ? "/" + host_name : host_dir + "/" + host_name;
   out.entry_path = full;
   struct stat st;

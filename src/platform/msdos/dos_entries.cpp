@@ -77,8 +77,7 @@ int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
   if (const int rc = Stat(p, e); rc != kDosOk) return rc;
   if (e.is_dir) return kDosAccessDenied;
   if (mode != kAccessRead && e.read_only) return kDosAccessDenied;
-  const int flags =
-      (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK;
+  const int flags = (mode == kAccessRead ? O_RDONLY : mode == kAccessWrite ? O_WRONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK;
   const int fd = OpenWithoutLinks(e.host_path, flags);
   if (fd < 0) return OpenErrno(errno);
   // O_NONBLOCK only kept a swapped-in pipe from blocking the open; it does
@@ -266,8 +265,7 @@ int DosReplacement::Commit() {
   // An existing entry keeps its host name; a link there is replaced, not
   // written through. A new name never replaces a host entry DOS does not
   // show (a link out of the drive, say).
-  const std::string final_path =
-      exists ? old.entry_path : Join(dir_, DriveTable::HostNameFor(target_.names.back()));
+  const std::string final_path = exists ? old.entry_path : Join(dir_, DriveTable::HostNameFor(target_.names.back()));
   const int rc = exists ? ::rename(temp_.c_str(), final_path.c_str())
                         : RenameEntryNoReplace(AT_FDCWD, temp_, AT_FDCWD, final_path);
   if (rc != 0) return dos_.NotReadyOr(target_.drive, kDosAccessDenied);

@@ -84,7 +84,7 @@ class TextFile {
   std::size_t pos_ = 0, end_ = 0;
   std::size_t ctrl_z_ = 0;  // position of the first Ctrl-Z in the buffer, or end_
   bool at_physical_end_ = false;
-  bool stopped_ = false;  // a Ctrl-Z was reached
+  bool stopped_ = false;    // a Ctrl-Z was reached
   bool in_memory_ = false;  // the bytes were given, not read from a file
   int error_ = 0;
 };

@@ -53,10 +53,9 @@ DosDevice DeviceOf(std::string_view name) {
     DosDevice device;
   };
   static constexpr Named kDevices[] = {
-      {"CON", DosDevice::kCon},   {"NUL", DosDevice::kNul},   {"PRN", DosDevice::kPrn},
-      {"AUX", DosDevice::kAux},   {"CLOCK$", DosDevice::kClock}, {"COM1", DosDevice::kCom1},
-      {"COM2", DosDevice::kCom2}, {"COM3", DosDevice::kCom3}, {"COM4", DosDevice::kCom4},
-      {"LPT1", DosDevice::kLpt1}, {"LPT2", DosDevice::kLpt2}, {"LPT3", DosDevice::kLpt3},
+      {"CON", DosDevice::kCon},      {"NUL", DosDevice::kNul},   {"PRN", DosDevice::kPrn},   {"AUX", DosDevice::kAux},
+      {"CLOCK$", DosDevice::kClock}, {"COM1", DosDevice::kCom1}, {"COM2", DosDevice::kCom2}, {"COM3", DosDevice::kCom3},
+      {"COM4", DosDevice::kCom4},    {"LPT1", DosDevice::kLpt1}, {"LPT2", DosDevice::kLpt2}, {"LPT3", DosDevice::kLpt3},
   };
   const std::string_view base = name.substr(0, name.find('.'));
   for (const Named& d : kDevices)

@@ -32,8 +32,8 @@ HeapBlock Runtime::Allocate(std::size_t size, const char* where) {
 }
 
 void Runtime::ErrorStop(int number, const std::string& where) {
-  throw ProgramExit{number, "Laufzeitfehler " + std::to_string(number) + " (" + RuntimeErrorName(number) +
-                                ") bei " + where};
+  throw ProgramExit{number,
+                    "Laufzeitfehler " + std::to_string(number) + " (" + RuntimeErrorName(number) + ") bei " + where};
 }
 
 void Runtime::SetIoResult(int result, const char* where) {

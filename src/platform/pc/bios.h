@@ -7,8 +7,7 @@ namespace kdv {
 
 class Bios {
  public:
-  explicit Bios(bool monochrome, std::uint8_t video_mode = 3)
-      : monochrome_(monochrome), video_mode_(video_mode) {}
+  explicit Bios(bool monochrome, std::uint8_t video_mode = 3) : monochrome_(monochrome), video_mode_(video_mode) {}
 
   struct VideoMode {
     std::uint8_t mode;

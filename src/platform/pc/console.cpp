@@ -80,14 +80,9 @@ void Console::Write(std::string_view bytes) {
       case 8:
         if (col_ > x1_) --col_;
         break;
-      case 10:
-        LineFeed();
-        break;
-      case 13:
-        col_ = x1_;
-        break;
-      default:
-        PutGlyph(ch);
+      case 10: LineFeed(); break;
+      case 13: col_ = x1_; break;
+      default: PutGlyph(ch);
     }
   }
 }
@@ -137,9 +132,7 @@ void Console::TextColor(int colour) {
   attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | (c & 0x0F) | (c > 15 ? 0x80 : 0));
 }
 
-void Console::TextBackground(int colour) {
-  attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((colour & 0x07) << 4));
-}
+void Console::TextBackground(int colour) { attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((colour & 0x07) << 4)); }
 
 bool Console::KeyPressed() {
   if (pending_scan_) return true;

@@ -6,10 +6,10 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/pc/bios.h"
-#include "platform/host/host.h"
 #include "platform/base/program_exit.h"
+#include "platform/host/host.h"
 #include "platform/host/video_buffer.h"
+#include "platform/pc/bios.h"
 
 namespace kdv {
 

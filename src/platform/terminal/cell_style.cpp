@@ -65,10 +65,10 @@ static_assert(kLowGlyphs.size() == 32 && kHighGlyphs.size() == 128);
 // The line-drawing letters for 176-223: shades, single lines, and for the
 // double and mixed lines the single line of the same shape.
 constexpr std::string_view kAcsBlock =
-    "aaaxuuukkuxkjjjk"   // 176-191
-    "mvwtqntt"           // 192-199
-    "mlvwtqnvvwwmmlln"   // 200-215
-    "njl0    ";          // 216-223
+    "aaaxuuukkuxkjjjk"  // 176-191
+    "mvwtqntt"          // 192-199
+    "mlvwtqnvvwwmmlln"  // 200-215
+    "njl0    ";         // 216-223
 static_assert(kAcsBlock.size() == 48);
 
 }  // namespace
@@ -99,8 +99,7 @@ CellStyle ColourStyle(std::uint8_t attr, ColourDepth depth) {
       s.fg = static_cast<int>(kVgaPalette[fg]);
       s.bg = static_cast<int>(kVgaPalette[bg]);
       break;
-    case ColourDepth::kNone:
-      break;
+    case ColourDepth::kNone: break;
   }
   return s;
 }
@@ -128,7 +127,7 @@ CellStyle MonoStyle(std::uint8_t attr) {
 char AcsLetter(std::uint8_t ch) {
   if (ch >= 176 && ch <= 223) return kAcsBlock[ch - 176] == ' ' ? '\0' : kAcsBlock[ch - 176];
   switch (ch) {
-    case 24: return '-';   // arrows
+    case 24: return '-';  // arrows
     case 25: return '.';
     case 26: return '+';
     case 27: return ',';
@@ -138,7 +137,8 @@ char AcsLetter(std::uint8_t ch) {
     case 242: return 'z';  // greater or equal
     case 243: return 'y';  // less or equal
     case 248: return 'f';  // degree
-    case 249: case 250: return '~';  // bullets
+    case 249:
+    case 250: return '~';  // bullets
     default: return '\0';
   }
 }

@@ -301,8 +301,8 @@ std::size_t ScreenWriter::ForwardFloor() const {
     bound(cuf, true);
     bound(caps_.hpa.empty() ? 0 : Format(Fmt::kHpa, 0).size(), true);
     bound(caps_.cup.empty() ? 0 : Format(Fmt::kCup, 0, 0).size(), true);
-    const std::size_t after_cr = std::min(caps_.cuf1.empty() ? kMaxGapBytes + 1 : caps_.cuf1.size(),
-                                          cuf == 0 ? kMaxGapBytes + 1 : cuf);
+    const std::size_t after_cr =
+        std::min(caps_.cuf1.empty() ? kMaxGapBytes + 1 : caps_.cuf1.size(), cuf == 0 ? kMaxGapBytes + 1 : cuf);
     bound(caps_.cr.size() + after_cr, !caps_.cr.empty());
     forward_floor_ = floor;
   }
@@ -404,7 +404,8 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
         ++it->second;
       }
     }
-    auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    auto most = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most != counts.end()) {
       for (int i = 0; i < kRows * kCols; ++i) {
         const Pen& p = pens_[want[i].pen];
@@ -451,7 +452,8 @@ void ScreenWriter::DrawBorder(State& s, std::string& out) {
   s.row = s.col = 0;  // the cursor stands in the border
 }
 
-bool ScreenWriter::EraseBelowFits(const State& s, const WantCell* want, int row, std::uint16_t look, bool coloured) const {
+bool ScreenWriter::EraseBelowFits(const State& s, const WantCell* want, int row, std::uint16_t look,
+                                  bool coloured) const {
   bool by_ed = !caps_.ed.empty() && row < kRows && ((lines_ == kRows && cols_ == kCols) || !coloured);
   if (by_ed) {
     bool below_differs = false;
@@ -495,7 +497,9 @@ const std::string* ScreenWriter::CheapestErase(const State& s, const WantCell* w
 
 ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int row, int col, std::string& out) {
   const int base = (row - 1) * kCols;
-  const auto cell = [&](int r, int c) -> const Cell& { return s.cells[static_cast<std::size_t>((r - 1) * kCols + c - 1)]; };
+  const auto cell = [&](int r, int c) -> const Cell& {
+    return s.cells[static_cast<std::size_t>((r - 1) * kCols + c - 1)];
+  };
   const WantCell& w = want[base + col - 1];
   const Pen wp = pens_[w.pen];  // a copy: PenId may add pens
   if (wp.reverse || wp.underline) return {col, false};
@@ -549,7 +553,8 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   SetPen(s, pen, out);
   out += *erase;
   const int last = erase == &caps_.ed ? kCols * (kRows - row + 1) : erase == &caps_.el ? kCols : last_diff;
-  for (int i = base + col - 1; i < base + last && i < kRows * kCols; ++i) s.cells[static_cast<std::size_t>(i)] = Cell{look, ' '};
+  for (int i = base + col - 1; i < base + last && i < kRows * kCols; ++i)
+    s.cells[static_cast<std::size_t>(i)] = Cell{look, ' '};
   return {last, true};
 }
 
@@ -606,7 +611,8 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, s
 }
 
 void ScreenWriter::Blank(State& s, int row, std::uint16_t pen) const {
-  for (int col = 1; col <= kCols; ++col) s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{pen, ' '};
+  for (int col = 1; col <= kCols; ++col)
+    s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{pen, ' '};
 }
 
 bool ScreenWriter::CanScroll(const State& s, int top, int bottom, int shift, ScrollBy how) const {
@@ -644,7 +650,9 @@ void ScreenWriter::SetScrollPen(State& s, const WantCell* want, int top, int bot
 
 bool ScreenWriter::SendScroll(State& s, int top, int bottom, int shift, ScrollBy how, std::string& out) const {
   const int n = std::abs(shift);
-  const auto shortest = [](const std::string& a, const std::string& b) -> std::string { return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b; };
+  const auto shortest = [](const std::string& a, const std::string& b) -> std::string {
+    return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b;
+  };
   if (how == ScrollBy::kRegion) {
     if (s.top != top || s.bottom != bottom) {
       out += Format(Fmt::kCsr, top - 1, bottom - 1);
@@ -710,7 +718,8 @@ std::uint64_t ScreenWriter::LookOf(std::uint8_t ch, std::uint16_t pen) const {
 
 bool ScreenWriter::RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const {
   for (int col = 0; col < kCols; ++col) {
-    if (!Same(s.cells[static_cast<std::size_t>((have_row - 1) * kCols + col)], want[(want_row - 1) * kCols + col])) return false;
+    if (!Same(s.cells[static_cast<std::size_t>((have_row - 1) * kCols + col)], want[(want_row - 1) * kCols + col]))
+      return false;
   }
   return true;
 }
@@ -759,7 +768,8 @@ std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq)
         } else if (run_start != 0) {
           if (gain > best.gain) {
             // The region spans where the rows come from and where they go.
-            best = shift > 0 ? Block{run_start, w - 1 + shift, shift, gain} : Block{run_start + shift, w - 1, shift, gain};
+            best =
+                shift > 0 ? Block{run_start, w - 1 + shift, shift, gain} : Block{run_start + shift, w - 1, shift, gain};
           }
           run_start = 0;
         }

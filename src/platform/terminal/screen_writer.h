@@ -114,7 +114,24 @@ class ScreenWriter {
     }
   };
   // The parameterised capabilities, each formatted once per argument.
-  enum class Fmt { kCup, kCud, kCuu, kCuf, kCub, kHpa, kVpa, kCsr, kIndn, kRin, kIl, kDl, kSetaf, kSetab, kEch, kCount };
+  enum class Fmt {
+    kCup,
+    kCud,
+    kCuu,
+    kCuf,
+    kCub,
+    kHpa,
+    kVpa,
+    kCsr,
+    kIndn,
+    kRin,
+    kIl,
+    kDl,
+    kSetaf,
+    kSetab,
+    kEch,
+    kCount
+  };
 
   const std::string& Format(Fmt which, int a, int b = 0) const;
   bool IsBlank(std::uint8_t ch) const { return blank_[ch]; }

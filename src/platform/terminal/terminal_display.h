@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/host/video_buffer.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/screen_writer.h"
-#include "platform/host/video_buffer.h"
 
 namespace kdv {
 

@@ -32,7 +32,7 @@ struct SignalState {
   volatile sig_atomic_t brk = 0;
   volatile sig_atomic_t resize = 0;
   volatile sig_atomic_t resume = 0;
-  struct sigaction previous[NSIG]{};
+  struct sigaction previous[NSIG] {};
   bool installed = false;
 };
 
@@ -152,7 +152,7 @@ void OnStop(int) {
 }
 
 void Install(int sig, void (*handler)(int)) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   for (int s : kFlagSignals) sigaddset(&sa.sa_mask, s);

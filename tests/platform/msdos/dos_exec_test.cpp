@@ -25,8 +25,7 @@ constexpr const char* kInterpreter = KDV_BINARY_DIR "/kormeldavinte-command";
 struct ExecFixture {
   ExecFixture() {
     c.Mkdir("WQZ7");
-    problem = dos.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}, {"COMSPEC", ""}, {"RECORD", record / "arg"}},
-                        a.path());
+    problem = dos.Start({{"KORMELDAVINTE_DRIVE_C", c.path()}, {"COMSPEC", ""}, {"RECORD", record / "arg"}}, a.path());
   }
   std::string Script(const std::string& body) {
     const std::string path = bin.Write("prog.sh", "#!/bin/sh\n" + body);
@@ -48,13 +47,16 @@ TEST(DosExecute, PassesTheTailAsOneArgumentAndCollectsOutput) {
       "grep '^SigIgn' /proc/$$/status\n"
       "exit 3\n");
   // The child must not inherit an ignored signal.
-  struct sigaction ignore{}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGUSR1, &ignore, &old);
   std::string output;
   int code = 0;
   const std::string tail = "/C COPY A:\\*.*    C:\\WQZ7";
-  EXPECT_EQ(f.dos.Execute(prog, tail, [&](std::string_view b) { output += b; }, &code), 0);
+  EXPECT_EQ(f.dos.Execute(
+                prog, tail, [&](std::string_view b) { output += b; }, &code),
+            0);
   sigaction(SIGUSR1, &old, nullptr);
   EXPECT_EQ(code, 3);
   EXPECT_EQ(ReadFile(f.record / "arg"), tail);  // every blank arrives
@@ -118,8 +120,8 @@ TEST(DosExecute, ChildChangesOfDriveAndDirectoryStay) {
 TEST(DosExecute, StateFileFromAChildIsChecked) {
   ExecFixture f;
   // A child that writes a hostile state: unknown drives, paths out, garbage.
-  const std::string prog = f.Script(
-      "printf 'Q:\\nC:\\\\..\\\\..\\nC:\\\\FEHLT\\nZ:\\\\X\\n\\001\\002\\n' >&\"$KORMELDAVINTE_STATE\"\n");
+  const std::string prog =
+      f.Script("printf 'Q:\\nC:\\\\..\\\\..\\nC:\\\\FEHLT\\nZ:\\\\X\\n\\001\\002\\n' >&\"$KORMELDAVINTE_STATE\"\n");
   ASSERT_EQ(f.dos.Execute(prog, "/C", {}), 0);
   EXPECT_EQ(f.dos.CurrentDirectory(0), "A:\\");
   EXPECT_EQ(f.dos.CurrentDirectory(3), "C:\\");
@@ -172,8 +174,9 @@ TEST(DosExecute, ABreakStopsTheWholeGroup) {
     std::string output;
     int calls = 0, code = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(f.dos.Execute(prog, "/C", [&](std::string_view b) { output += b; }, &code,
-                            [&] { return !output.empty() && ++calls == 1; }),
+    EXPECT_EQ(f.dos.Execute(
+                  prog, "/C", [&](std::string_view b) { output += b; }, &code,
+                  [&] { return !output.empty() && ++calls == 1; }),
               0);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_NE(code, 0) << ignores;

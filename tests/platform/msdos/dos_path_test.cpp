@@ -19,21 +19,30 @@ TEST(DosPath, CanonicalNames) {
   };
   const Case cases[] = {
       {"wqz7", true, "WQZ7"},
-      {"KORMELDAVINTE", true, "KORMELDA"},      // cut to 8
-      {"readme.text", true, "README.TEX"},      // extension cut to 3
+      {"KORMELDAVINTE", true, "KORMELDA"},  // cut to 8
+      {"readme.text", true, "README.TEX"},  // extension cut to 3
       {"kormeldavinte.text", true, "KORMELDA.TEX"},
-      {"NAME.", true, "NAME"},                  // trailing dot dropped
+      {"NAME.", true, "NAME"},  // trailing dot dropped
       {"A~1.B", true, "A~1.B"},
-      {"A.B.C", false, ""},                     // second dot
-      {"MY FILE", false, ""},                   // blank
-      {".PROFILE", false, ""},                  // empty base
+      {"A.B.C", false, ""},     // second dot
+      {"MY FILE", false, ""},   // blank
+      {".PROFILE", false, ""},  // empty base
       {"", false, ""},
       {"A..", false, ""},
-      {"A*B", false, ""},                       // wildcard where none is allowed
-      {"A+B", false, ""}, {"A,B", false, ""}, {"A;B", false, ""}, {"A=B", false, ""},
-      {"A<B", false, ""}, {"A>B", false, ""}, {"A|B", false, ""}, {"A[B", false, ""},
-      {"A]B", false, ""}, {"A\"B", false, ""}, {"A:B", false, ""},
-      {"A\tB", false, ""}, {"A\x1b", false, ""},
+      {"A*B", false, ""},  // wildcard where none is allowed
+      {"A+B", false, ""},
+      {"A,B", false, ""},
+      {"A;B", false, ""},
+      {"A=B", false, ""},
+      {"A<B", false, ""},
+      {"A>B", false, ""},
+      {"A|B", false, ""},
+      {"A[B", false, ""},
+      {"A]B", false, ""},
+      {"A\"B", false, ""},
+      {"A:B", false, ""},
+      {"A\tB", false, ""},
+      {"A\x1b", false, ""},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -59,18 +68,18 @@ TEST(DosPath, ResolvesAgainstTheCurrentDirectory) {
   const std::vector<std::string> cwd = {"WQZ7", "SUB"};
   const Case cases[] = {
       {"C:\\WQZ7", 0, "C:\\WQZ7"},
-      {"C:\\\\WQZ7", 0, "C:\\WQZ7"},          // a doubled separator counts as one
+      {"C:\\\\WQZ7", 0, "C:\\WQZ7"},  // a doubled separator counts as one
       {"c:/wqz7//qz7.com", 0, "C:\\WQZ7\\QZ7.COM"},
       {"FILE.TXT", 0, "C:\\WQZ7\\SUB\\FILE.TXT"},
       {"..\\X", 0, "C:\\WQZ7\\X"},
       {".\\.\\X\\.", 0, "C:\\WQZ7\\SUB\\X"},
       {"..\\..", 0, "C:\\"},
-      {"..\\..\\..", 3, ""},                  // above the root
+      {"..\\..\\..", 3, ""},  // above the root
       {"\\..", 3, ""},
       {"C:\\KORMELDAVINTE\\LANGERNAME.TEXT", 0, "C:\\KORMELDA\\LANGERNA.TEX"},
-      {"C:\\BAD NAME\\X", 3, ""},              // invalid directory part
-      {"C:\\OK\\BAD+NAME", 2, ""},             // invalid last part
-      {"1:\\X", 3, ""},                        // no drive letter
+      {"C:\\BAD NAME\\X", 3, ""},   // invalid directory part
+      {"C:\\OK\\BAD+NAME", 2, ""},  // invalid last part
+      {"1:\\X", 3, ""},             // no drive letter
       {"C:", 0, "C:\\WQZ7\\SUB"},
       {"", 0, "C:\\WQZ7\\SUB"},
   };
@@ -92,12 +101,11 @@ TEST(DosPath, WildcardPatterns) {
     bool match;
   };
   const Case cases[] = {
-      {"*.*", "QZ7.COM", false, true},   {"*.*", "README", false, true},
-      {"*.COM", "QZ7.COM", false, true}, {"*.COM", "QZ7.DOC", false, false},
-      {"QZ7?.COM", "QZ7S.COM", false, true}, {"QZ7?.COM", "QZ7.COM", false, true},  // ? matches a blank
-      {"QZ7?.COM", "QZ7SS.COM", false, false},
-      {"Q*", "QZ7", false, true},        {"Q*", "QZ7.COM", false, false},
-      {"Q*", "QZ7.COM", true, true},     // DIR adds ".*"
+      {"*.*", "QZ7.COM", false, true},         {"*.*", "README", false, true},
+      {"*.COM", "QZ7.COM", false, true},       {"*.COM", "QZ7.DOC", false, false},
+      {"QZ7?.COM", "QZ7S.COM", false, true},   {"QZ7?.COM", "QZ7.COM", false, true},  // ? matches a blank
+      {"QZ7?.COM", "QZ7SS.COM", false, false}, {"Q*", "QZ7", false, true},
+      {"Q*", "QZ7.COM", false, false},         {"Q*", "QZ7.COM", true, true},  // DIR adds ".*"
       {"*S.COM", "QZ7.COM", false, true},  // everything after * is ignored, as DOS does
   };
   for (const Case& c : cases)
@@ -106,8 +114,8 @@ TEST(DosPath, WildcardPatterns) {
 
 TEST(DosNames, AliasesAreStableAndRespectDirectNames) {
   // Host byte order: upper case before lower case.
-  const std::vector<std::string> hosts = {"LANGER~1.TXT", "Langer Name.txt", "README.TXT", "Readme.txt",
-                                          "langer name 2.txt", "readme.txt", "x.tar.gz"};
+  const std::vector<std::string> hosts = {"LANGER~1.TXT",      "Langer Name.txt", "README.TXT", "Readme.txt",
+                                          "langer name 2.txt", "readme.txt",      "x.tar.gz"};
   const std::vector<std::string> expected = {"LANGER~1.TXT", "LANGER~2.TXT", "README.TXT", "README~1.TXT",
                                              "LANGER~3.TXT", "README~2.TXT", "XTAR~1.GZ"};
   EXPECT_EQ(AssignDosNames(hosts), expected);
@@ -181,13 +189,44 @@ TEST(DosPath, UpperCaseFollowsTheCodePage437Table) {
     const char* upper;
   };
   const Case cases[] = {
-      {"ü", "Ü"}, {"ä", "Ä"}, {"ö", "Ö"}, {"å", "Å"}, {"ç", "Ç"}, {"æ", "Æ"}, {"ñ", "Ñ"},
-      {"é", "E"}, {"ê", "E"}, {"ë", "E"}, {"è", "E"}, {"â", "A"}, {"à", "A"}, {"á", "A"},
-      {"ï", "I"}, {"î", "I"}, {"ì", "I"}, {"í", "I"}, {"ô", "O"}, {"ò", "O"}, {"ó", "O"},
-      {"û", "U"}, {"ù", "U"}, {"ú", "U"}, {"ÿ", "Y"},
+      {"ü", "Ü"},
+      {"ä", "Ä"},
+      {"ö", "Ö"},
+      {"å", "Å"},
+      {"ç", "Ç"},
+      {"æ", "Æ"},
+      {"ñ", "Ñ"},
+      {"é", "E"},
+      {"ê", "E"},
+      {"ë", "E"},
+      {"è", "E"},
+      {"â", "A"},
+      {"à", "A"},
+      {"á", "A"},
+      {"ï", "I"},
+      {"î", "I"},
+      {"ì", "I"},
+      {"í", "I"},
+      {"ô", "O"},
+      {"ò", "O"},
+      {"ó", "O"},
+      {"û", "U"},
+      {"ù", "U"},
+      {"ú", "U"},
+      {"ÿ", "Y"},
       // Capitals, and letters outside the table, stay.
-      {"Ü", "Ü"}, {"Ä", "Ä"}, {"Ö", "Ö"}, {"Å", "Å"}, {"Ç", "Ç"}, {"Æ", "Æ"}, {"Ñ", "Ñ"}, {"É", "É"},
-      {"ß", "ß"}, {"£", "£"}, {"ª", "ª"}, {"α", "α"},
+      {"Ü", "Ü"},
+      {"Ä", "Ä"},
+      {"Ö", "Ö"},
+      {"Å", "Å"},
+      {"Ç", "Ç"},
+      {"Æ", "Æ"},
+      {"Ñ", "Ñ"},
+      {"É", "É"},
+      {"ß", "ß"},
+      {"£", "£"},
+      {"ª", "ª"},
+      {"α", "α"},
   };
   std::set<unsigned char> mapped;
   for (const Case& c : cases) {
@@ -215,12 +254,12 @@ TEST(DosPath, UpperCaseFollowsTheCodePage437Table) {
 
 TEST(DosPath, DeviceNames) {
   const std::pair<const char*, DosDevice> cases[] = {
-      {"CON", DosDevice::kCon},      {"NUL", DosDevice::kNul},       {"NUL.TXT", DosDevice::kNul},
-      {"PRN.X", DosDevice::kPrn},    {"AUX", DosDevice::kAux},       {"CLOCK$", DosDevice::kClock},
-      {"CLOCK$.TXT", DosDevice::kClock}, {"COM1", DosDevice::kCom1}, {"COM4.DAT", DosDevice::kCom4},
-      {"LPT1", DosDevice::kLpt1},    {"LPT3", DosDevice::kLpt3},     {"COM5", DosDevice::kNone},
-      {"LPT4", DosDevice::kNone},    {"CONX", DosDevice::kNone},     {"NULL", DosDevice::kNone},
-      {"XNUL", DosDevice::kNone},    {"TXT.NUL", DosDevice::kNone},  {"CO", DosDevice::kNone},
+      {"CON", DosDevice::kCon},          {"NUL", DosDevice::kNul},      {"NUL.TXT", DosDevice::kNul},
+      {"PRN.X", DosDevice::kPrn},        {"AUX", DosDevice::kAux},      {"CLOCK$", DosDevice::kClock},
+      {"CLOCK$.TXT", DosDevice::kClock}, {"COM1", DosDevice::kCom1},    {"COM4.DAT", DosDevice::kCom4},
+      {"LPT1", DosDevice::kLpt1},        {"LPT3", DosDevice::kLpt3},    {"COM5", DosDevice::kNone},
+      {"LPT4", DosDevice::kNone},        {"CONX", DosDevice::kNone},    {"NULL", DosDevice::kNone},
+      {"XNUL", DosDevice::kNone},        {"TXT.NUL", DosDevice::kNone}, {"CO", DosDevice::kNone},
   };
   for (const auto& [name, device] : cases) EXPECT_EQ(DeviceOf(name), device) << name;
   // A host name that would be a device gets an alias instead.

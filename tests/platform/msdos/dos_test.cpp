@@ -1,7 +1,7 @@
 #include "platform/msdos/dos.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,7 +134,7 @@ TEST(DosDirectories, CurrentDirectoryPerDrive) {
   ASSERT_EQ(f.problem, "");
   ASSERT_EQ(f.dos.MakeDirectory("C:\\\\WQZ7"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(f.c / "WQZ7"));
-  EXPECT_EQ(f.dos.MakeDirectory("C:\\WQZ7"), kDosAccessDenied);  // exists
+  EXPECT_EQ(f.dos.MakeDirectory("C:\\WQZ7"), kDosAccessDenied);      // exists
   EXPECT_EQ(f.dos.MakeDirectory("C:\\NO\\WQZ7"), kDosPathNotFound);  // no parents
   ASSERT_EQ(f.dos.MakeDirectory("C:\\KORMELDAVINTE"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(f.c / "KORMELDA"));
@@ -167,10 +167,10 @@ TEST(DosDirectories, DepthLimitOfSixtyFourCharacters) {
   const std::string seven = "ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG\\ABCDEFG";
   const std::string seven8 = six + "\\ABCDEFGH";
   const Case cases[] = {
-      {six, "ABCDEFGH", true},     // \ + 62 = 63 characters
-      {seven, "ABCDEFG", true},    // 64
-      {seven8, "A", false},        // 65
-      {seven8, "ABCDEFGH", false}, // 72
+      {six, "ABCDEFGH", true},      // \ + 62 = 63 characters
+      {seven, "ABCDEFG", true},     // 64
+      {seven8, "A", false},         // 65
+      {seven8, "ABCDEFGH", false},  // 72
   };
   for (const Case& c : cases) {
     DosFixture f;
@@ -435,8 +435,8 @@ TEST(DosCopy, ReplacesTheTargetOnlyWhenComplete) {
 TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
   DosFixture f;
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) f.a.Write(name, name);
-  std::filesystem::last_write_time(f.a / "A.TXT", std::filesystem::file_time_type::clock::now() -
-                                                     std::chrono::hours(24 * 400));
+  std::filesystem::last_write_time(f.a / "A.TXT",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
   const std::string sub = f.c.Mkdir("SUB");
   // Puts a foreign entry into SUB; `keep_time` hides the change from a look
   // at the directory's time, so only the open itself can notice it.

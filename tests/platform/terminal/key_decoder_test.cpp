@@ -432,7 +432,9 @@ TEST(KeyDecoder, TakeBreakEmptiesTheKeysBeforeIt) {
   d.FeedBytes("ab");
   EXPECT_FALSE(d.TakeBreak());
   EXPECT_TRUE(d.HasKey());
-  d.FeedBytes("\x03" "c");
+  d.FeedBytes(
+      "\x03"
+      "c");
   EXPECT_TRUE(d.TakeBreak());
   ASSERT_TRUE(d.HasKey());
   EXPECT_EQ(d.PopKey().ch, 'c');

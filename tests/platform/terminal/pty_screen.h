@@ -71,7 +71,8 @@ class PtyScreen {
 
   // Bytes as if typed on the terminal.
   void Type(std::string_view bytes) {
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("pty write");
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("pty write");
   }
 
   int slave_fd() const { return slave_; }

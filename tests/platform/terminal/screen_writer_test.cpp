@@ -54,8 +54,8 @@ bool IsBlankByte(std::uint8_t ch) { return Glyphs()[ch] == " "; }
       const VtScreen::Cell& c = vt.At(row, col);
       if (row > kRows || col > kCols) {
         if (c.glyph != " " || c.bg != -1 || c.reverse || c.underline)
-          return ::testing::AssertionFailure() << "outside the frame, (" << col << ", " << row << ") shows '" << c.glyph
-                                               << "' on " << c.bg;
+          return ::testing::AssertionFailure()
+                 << "outside the frame, (" << col << ", " << row << ") shows '" << c.glyph << "' on " << c.bg;
         continue;
       }
       const WantCell& w = want[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
@@ -70,9 +70,10 @@ bool IsBlankByte(std::uint8_t ch) { return Glyphs()[ch] == " "; }
                c.underline == p.underline && c.reverse == p.reverse && c.blink == p.blink;
       }
       if (!same)
-        return ::testing::AssertionFailure() << "cell (" << col << ", " << row << ") shows '" << c.glyph << "' " << c.fg
-                                             << "/" << c.bg << (c.reverse ? " reverse" : "") << ", wanted byte "
-                                             << int{w.ch} << " " << p.fg << "/" << p.bg << (p.reverse ? " reverse" : "");
+        return ::testing::AssertionFailure()
+               << "cell (" << col << ", " << row << ") shows '" << c.glyph << "' " << c.fg << "/" << c.bg
+               << (c.reverse ? " reverse" : "") << ", wanted byte " << int{w.ch} << " " << p.fg << "/" << p.bg
+               << (p.reverse ? " reverse" : "");
     }
   }
   return ::testing::AssertionSuccess();
@@ -95,10 +96,10 @@ TEST(ScreenWriter, RandomFramesWithErasedBlanksReplayExactly) {
   ASSERT_FALSE(xterm.el.empty());
   ASSERT_FALSE(xterm.ech.empty());
   ASSERT_FALSE(xterm.ed.empty());
-  for (const Variant& v : {Variant{"bce", true, true, kRows, kCols}, Variant{"no bce", false, true, kRows, kCols},
-                           Variant{"no erase", true, false, kRows, kCols},
-                           Variant{"larger terminal, bce", true, true, 30, 100},
-                           Variant{"larger terminal, no bce", false, true, 30, 100}}) {
+  for (const Variant& v :
+       {Variant{"bce", true, true, kRows, kCols}, Variant{"no bce", false, true, kRows, kCols},
+        Variant{"no erase", true, false, kRows, kCols}, Variant{"larger terminal, bce", true, true, 30, 100},
+        Variant{"larger terminal, no bce", false, true, 30, 100}}) {
     SCOPED_TRACE(v.name);
     TermCaps caps = xterm;
     caps.bce = v.bce;
@@ -119,9 +120,14 @@ TEST(ScreenWriter, RandomFramesWithErasedBlanksReplayExactly) {
     std::mt19937 random(4711);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     const auto any_pen = [&] { return ids[static_cast<std::size_t>(pick(0, static_cast<int>(ids.size()) - 1))]; };
-    const auto blank = [&] { static const std::uint8_t b[] = {0x20, 0x20, 0x20, 0x00, 0xFF}; return b[pick(0, 4)]; };
+    const auto blank = [&] {
+      static const std::uint8_t b[] = {0x20, 0x20, 0x20, 0x00, 0xFF};
+      return b[pick(0, 4)];
+    };
     std::vector<WantCell> frame(kRows * kCols);
-    const auto at = [&](int row, int col) -> WantCell& { return frame[static_cast<std::size_t>((row - 1) * kCols + col - 1)]; };
+    const auto at = [&](int row, int col) -> WantCell& {
+      return frame[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
+    };
     for (int step = 0; step < 400; ++step) {
       const int kind = pick(0, 5);
       if (kind == 0 || step == 0) {
@@ -132,14 +138,16 @@ TEST(ScreenWriter, RandomFramesWithErasedBlanksReplayExactly) {
         std::vector<WantCell> moved(frame.size(), WantCell{' ', any_pen()});
         for (int row = 1; row <= kRows; ++row)
           if (row + shift >= 1 && row + shift <= kRows)
-            for (int col = 1; col <= kCols; ++col) moved[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = at(row + shift, col);
+            for (int col = 1; col <= kCols; ++col)
+              moved[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = at(row + shift, col);
         frame = moved;
       } else if (kind == 2) {
         // The page turns blank below some row, in one look or almost.
         const std::uint16_t fill = any_pen();
         const int from = pick(1, kRows);
         for (int row = from; row <= kRows; ++row)
-          for (int col = (row == from ? pick(1, kCols) : 1); col <= kCols; ++col) at(row, col) = WantCell{blank(), fill};
+          for (int col = (row == from ? pick(1, kCols) : 1); col <= kCols; ++col)
+            at(row, col) = WantCell{blank(), fill};
         if (pick(0, 1) == 0) at(pick(from, kRows), pick(1, kCols)).ch = 'x';
       }
       // Text lines that end in blanks, boxes of blanks, odd cells.
@@ -156,12 +164,14 @@ TEST(ScreenWriter, RandomFramesWithErasedBlanksReplayExactly) {
         for (int row = top; row <= bottom; ++row)
           for (int col = left; col <= right; ++col) at(row, col) = WantCell{blank(), pen};
       }
-      for (int i = pick(0, 5); i > 0; --i) at(pick(1, kRows), pick(1, kCols)) = WantCell{static_cast<std::uint8_t>(pick(0, 255)), any_pen()};
+      for (int i = pick(0, 5); i > 0; --i)
+        at(pick(1, kRows), pick(1, kCols)) = WantCell{static_cast<std::uint8_t>(pick(0, 255)), any_pen()};
       std::string out;
       writer.Update(frame.data(), out);
       writer.PlaceCursor(pick(1, kRows), pick(1, kCols), out);
       vt.Feed(out);
-      ASSERT_TRUE(Shows(vt, frame, pens, v.height, v.width)) << "step " << step << ": " << ::testing::PrintToString(out);
+      ASSERT_TRUE(Shows(vt, frame, pens, v.height, v.width))
+          << "step " << step << ": " << ::testing::PrintToString(out);
     }
   }
 }

@@ -37,8 +37,7 @@ TEST(TerminalSignals, BreakEndsTheRunningChild) {
   // Gone already: reaped by the handler, or a zombie waiting to be.
   int status = 0;
   const pid_t r = waitpid(pid, &status, WNOHANG);
-  EXPECT_TRUE((r < 0 && errno == ECHILD) || (r == pid && WIFSIGNALED(status)))
-      << "the child still runs: " << r;
+  EXPECT_TRUE((r < 0 && errno == ECHILD) || (r == pid && WIFSIGNALED(status))) << "the child still runs: " << r;
   g_running_child_pid.store(0);
   if (r == 0) {
     kill(pid, SIGKILL);

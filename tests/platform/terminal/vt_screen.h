@@ -120,13 +120,36 @@ class VtScreen {
       return;
     }
     switch (final) {
-      case 'H': case 'f': row_ = Param(0, 1) - 1; col_ = Param(1, 1) - 1; Clamp(); break;
-      case 'd': row_ = n - 1; Clamp(); break;
-      case 'G': col_ = n - 1; Clamp(); break;
-      case 'A': row_ = row_ >= top_ && row_ - n < top_ ? top_ : row_ - n; Clamp(); break;
-      case 'B': row_ = row_ <= bottom_ && row_ + n > bottom_ ? bottom_ : row_ + n; Clamp(); break;
-      case 'C': col_ += n; Clamp(); break;
-      case 'D': col_ -= n; Clamp(); break;
+      case 'H':
+      case 'f':
+        row_ = Param(0, 1) - 1;
+        col_ = Param(1, 1) - 1;
+        Clamp();
+        break;
+      case 'd':
+        row_ = n - 1;
+        Clamp();
+        break;
+      case 'G':
+        col_ = n - 1;
+        Clamp();
+        break;
+      case 'A':
+        row_ = row_ >= top_ && row_ - n < top_ ? top_ : row_ - n;
+        Clamp();
+        break;
+      case 'B':
+        row_ = row_ <= bottom_ && row_ + n > bottom_ ? bottom_ : row_ + n;
+        Clamp();
+        break;
+      case 'C':
+        col_ += n;
+        Clamp();
+        break;
+      case 'D':
+        col_ -= n;
+        Clamp();
+        break;
       case 'r':
         top_ = Param(0, 1) - 1;
         bottom_ = Param(1, rows_) - 1;
@@ -135,8 +158,16 @@ class VtScreen {
         break;
       case 'S': ScrollUp(top_, bottom_, n); break;
       case 'T': ScrollDown(top_, bottom_, n); break;
-      case 'L': if (row_ >= top_ && row_ <= bottom_) ScrollDown(row_, bottom_, n); col_ = 0; wrap_ = false; break;
-      case 'M': if (row_ >= top_ && row_ <= bottom_) ScrollUp(row_, bottom_, n); col_ = 0; wrap_ = false; break;
+      case 'L':
+        if (row_ >= top_ && row_ <= bottom_) ScrollDown(row_, bottom_, n);
+        col_ = 0;
+        wrap_ = false;
+        break;
+      case 'M':
+        if (row_ >= top_ && row_ <= bottom_) ScrollUp(row_, bottom_, n);
+        col_ = 0;
+        wrap_ = false;
+        break;
       case 'J': {
         const int mode = params_.empty() ? 0 : params_[0];
         for (int r = 0; r < rows_; ++r)
@@ -193,9 +224,7 @@ class VtScreen {
           LineFeed();
         }
         return;
-      case Mode::kCharset:
-        mode_ = Mode::kText;
-        return;
+      case Mode::kCharset: mode_ = Mode::kText; return;
       case Mode::kCsi:
         if (b >= '0' && b <= '9') {
           if (!have_digit_) params_.push_back(0);
@@ -211,8 +240,7 @@ class VtScreen {
           Csi(static_cast<char>(b));
         }
         return;
-      case Mode::kText:
-        break;
+      case Mode::kText: break;
     }
     if (pending_ > 0) {
       utf8_ += static_cast<char>(b);
