@@ -145,7 +145,7 @@ std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, con
     Fail(program_name, kCannotDraw);
     return std::nullopt;
   }
-  const std::optional<SpeakerChoice> speaker_choice = ParseSpeakerChoice(std::getenv("KORMELDAVINTE_SPEAKER"));
+  std::optional<SpeakerChoice> speaker_choice = ParseSpeakerChoice(std::getenv("KORMELDAVINTE_SPEAKER"));
   if (!speaker_choice) {
     Fail(program_name, std::string("KORMELDAVINTE_SPEAKER=\"") + std::getenv("KORMELDAVINTE_SPEAKER") +
                            "\" ist unbekannt (auto, bell, audio, wav:DATEI oder off).");
