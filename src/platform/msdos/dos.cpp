@@ -102,6 +102,17 @@ std::string Dos::FindInterpreter() {
 
 std::string Dos::Start(const Environment& environment, const std::string& start_directory, bool start_is_optional) {
   environment_ = environment;
+  if (std::string problem = MapDrives(start_is_optional); !problem.empty()) return problem;
+  if (std::string problem = PlaceStart(start_directory, start_is_optional); !problem.empty()) return problem;
+  ExportDrives();
+  if (environment_.find("COMSPEC") == environment_.end()) {
+    const std::string interpreter = FindInterpreter();
+    if (!interpreter.empty()) environment_["COMSPEC"] = interpreter;
+  }
+  return {};
+}
+
+std::string Dos::MapDrives(bool start_is_optional) {
   auto get = [&](const std::string& key) -> std::string {
     const auto it = environment_.find(key);
     return it == environment_.end() ? std::string() : it->second;
@@ -129,6 +140,10 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
     if (!problem.empty() && !start_is_optional) return problem;
     if (!c.empty()) drives_.Map(2, c, sizes[2]);
   }
+  return {};
+}
+
+std::string Dos::PlaceStart(const std::string& start_directory, bool start_is_optional) {
   // The start directory: on the deepest drive that holds it, else A:.
   char real[PATH_MAX];
   const std::string start = realpath(start_directory.c_str(), real) != nullptr ? real : start_directory;
@@ -166,11 +181,6 @@ std::string Dos::Start(const Environment& environment, const std::string& start_
   }
   current_drive_ = best;
   cwd_[best] = best_path.names;
-  ExportDrives();
-  if (environment_.find("COMSPEC") == environment_.end()) {
-    const std::string interpreter = FindInterpreter();
-    if (!interpreter.empty()) environment_["COMSPEC"] = interpreter;
-  }
   return {};
 }
 

@@ -129,6 +129,11 @@ class Dos {
   friend class DosCopyRun;
   friend class DosReplacement;
   void ExportDrives();
+  // The steps of Start: the drive table from the environment, then the
+  // current drive and directory from the start directory. Each answers a
+  // one-line problem or nothing.
+  std::string MapDrives(bool start_is_optional);
+  std::string PlaceStart(const std::string& start_directory, bool start_is_optional);
   int StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
                  const BreakCheck& take_break);
   int StartFailed(const std::string& what);
