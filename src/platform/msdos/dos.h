@@ -169,6 +169,7 @@ class Dos {
   int AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile& file);
 
   DriveTable drives_;
+  bool link_by_descriptor_ = true;  // whether an unnamed file can be named through its descriptor
   Environment environment_;
   int current_drive_ = 2;
   std::string execute_problem_;

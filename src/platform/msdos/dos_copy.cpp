@@ -138,9 +138,17 @@ int Dos::WriteUnnamed(int dir_fd, const std::string& host_name, int in, const st
   int rc = FillOpenCopy(in, st, out, target_drive);
   bool named = false;
   if (rc == kDosOk) {
-    const std::string self = "/proc/self/fd/" + std::to_string(out);
-    // Fails when someone else made the name since the directory was looked at.
-    if (::linkat(AT_FDCWD, self.c_str(), dir_fd, host_name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    // Fails when someone else made the name since the directory was looked
+    // at. Naming the descriptor itself needs a privilege; its /proc entry
+    // does not.
+    int linked =
+        link_by_descriptor_ ? ::linkat(out, "", dir_fd, host_name.c_str(), AT_EMPTY_PATH) : (errno = ENOENT, -1);
+    if (linked != 0 && errno != EEXIST) {
+      link_by_descriptor_ = false;  // not privileged: the /proc entry from now on
+      const std::string self = "/proc/self/fd/" + std::to_string(out);
+      linked = ::linkat(AT_FDCWD, self.c_str(), dir_fd, host_name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (linked == 0)
       named = true;
     else
       rc = errno == EEXIST ? kTakeTheLongWay : NotReadyOr(target_drive, kDosAccessDenied);
