@@ -20,8 +20,8 @@ namespace {
 
 // The few parts of libpulse-simple's documented interface used here,
 // declared here so that building needs none of its headers.
-struct PaSampleSpec {
-  int format;  // pa_sample_format_t
+struct PaStreamFormat {
+  int sample_format;  // pa_sample_format_t
   std::uint32_t rate;
   std::uint8_t channels;
 };
@@ -32,7 +32,7 @@ constexpr int kPaSampleS16le = 3;
 constexpr int kPaStreamPlayback = 1;
 constexpr std::uint32_t kPaDefault = 0xFFFFFFFFu;
 using PaSimpleNew = void* (*)(const char* server, const char* name, int direction, const char* device,
-                              const char* stream_name, const PaSampleSpec* spec, const void* channel_map,
+                              const char* stream_name, const PaStreamFormat* format, const void* channel_map,
                               const PaBufferAttr* attr, int* error);
 using PaSimpleWrite = int (*)(void* s, const void* data, std::size_t bytes, int* error);
 using PaSimpleDrain = int (*)(void* s, int* error);
@@ -151,11 +151,11 @@ std::optional<Library> LoadLibrary(const std::string& name, std::string& reason)
 void* OpenStream(const std::optional<Library>& lib, const std::string& client_name, std::string& reason) {
   const std::optional<std::string> server = lib ? ServerAddress(reason) : std::nullopt;
   if (!server) return nullptr;
-  const PaSampleSpec spec{kPaSampleS16le, SquareWave::kRate, 1};
+  const PaStreamFormat format{kPaSampleS16le, SquareWave::kRate, 1};
   const PaBufferAttr attr{kPaDefault, Bytes(2 * kLeadMs), Bytes(kLeadMs), kPaDefault, kPaDefault};
   int error = 0;
   void* stream = lib->open(server->empty() ? nullptr : server->c_str(), client_name.c_str(), kPaStreamPlayback, nullptr,
-                           "PC-Lautsprecher", &spec, nullptr, &attr, &error);
+                           "PC-Lautsprecher", &format, nullptr, &attr, &error);
   if (stream == nullptr) reason = "der Soundserver antwortet nicht: " + lib->Error(error);
   return stream;
 }
