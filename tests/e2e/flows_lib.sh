@@ -92,6 +92,16 @@ flows_cells() {
   printf '%s' "${line:$(($1 - 1)):$3}"
 }
 flows_esc() { kdv_keys Escape; sleep 0.15; }
+# From the title screen: Drucken of the document under hotkey $1, no page
+# pauses, up to the switch-on prompt (answer it with Space, or Esc).
+flows_print_prompt() {
+  kdv_keys "$1"
+  kdv_wait_for "Drucken"
+  kdv_keys d
+  kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
+  kdv_keys n
+  kdv_wait_for "Bitte den Drucker einschalten!"
+}
 # The pane's cursor: "COLUMN ROW VISIBLE" (1-based, VISIBLE 1 or 0).
 flows_cursor() {
   local x y f

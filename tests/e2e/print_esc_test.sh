@@ -16,12 +16,7 @@ lines_printed() { echo $(($(lines_all) - BASE)); }
 # Starts printing the registration form without page pauses, waits until
 # $1 lines are out.
 print_until() {
-  kdv_keys r
-  kdv_wait_for "Drucken"
-  kdv_keys d
-  kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-  kdv_keys n
-  kdv_wait_for "Bitte den Drucker einschalten!"
+  flows_print_prompt r
   kdv_keys Space
   local i
   for i in $(seq 1 200); do

@@ -65,12 +65,7 @@ start_with_lp() {  # LPT_MODE
 
 # Opens Drucken under the title with hotkey $1 and prints without pauses.
 print_document() {
-  kdv_keys "$1"
-  kdv_wait_for "Drucken"
-  kdv_keys d
-  kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-  kdv_keys n
-  kdv_wait_for "Bitte den Drucker einschalten!"
+  flows_print_prompt "$1"
   kdv_keys Space
 }
 

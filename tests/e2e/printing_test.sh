@@ -85,12 +85,7 @@ kdv_expect_eq "exit code after printing" 0 "$(kdv_wait_exit)"
 flows_drives
 flows_start KORMELDAVINTE_LPT1=
 title_screen=$(flows_screen)
-kdv_keys r
-kdv_wait_for "Drucken"
-kdv_keys d
-kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-kdv_keys n
-kdv_wait_for "Bitte den Drucker einschalten!"
+flows_print_prompt r
 kdv_keys Space
 query="Drucker nicht betriebsbereit! Bitte einschalten. Fertig (J/N)?"
 kdv_wait_for "$query"
@@ -114,12 +109,7 @@ kdv_expect_eq "exit code without a printer" 0 "$(kdv_wait_exit)"
 # names the printer and the host's reason.
 flows_drives
 flows_start KORMELDAVINTE_LPT1="|head -c 5 >/dev/null"
-kdv_keys r
-kdv_wait_for "Drucken"
-kdv_keys d
-kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-kdv_keys n
-kdv_wait_for "Bitte den Drucker einschalten!"
+flows_print_prompt r
 kdv_keys Space
 kdv_expect_eq "exit code after the printer gave up" 160 "$(kdv_wait_exit 20)"
 kdv_wait_for "Laufzeitfehler 160"

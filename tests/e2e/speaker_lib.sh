@@ -33,12 +33,7 @@ speaker_session() {
     kdv_expect_eq "exit code" 0 "$(kdv_wait_exit)"
     return
   fi
-  kdv_keys r
-  kdv_wait_for "Drucken"
-  kdv_keys d
-  kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
-  kdv_keys n
-  kdv_wait_for "Bitte den Drucker einschalten!"
+  flows_print_prompt r
   flows_esc
   kdv_wait_gone "Bitte den Drucker einschalten!"
   kdv_keys e
