@@ -132,9 +132,11 @@ int Dos::WriteUnnamed(int dir_fd, const std::string& host_name, int in, const st
   static const bool has_proc = ::access("/proc/self/fd", X_OK) == 0;
   if (!has_proc) return kNoUnnamedFiles;
   const int out = ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (out < 0)
-    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
-                                                                     : NotReadyOr(target_drive, kDosAccessDenied);
+  if (out < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return kNoUnnamedFiles;
+    ::close(in);  // answered here, as WriteBeside closes it on every answer
+    return NotReadyOr(target_drive, kDosAccessDenied);
+  }
   int rc = FillOpenCopy(in, st, out, target_drive);
   bool named = false;
   if (rc == kDosOk) {
