@@ -16,6 +16,7 @@
 #include "platform/terminal/steady_clock.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_palette.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_speaker.h"
 #include "platform/terminal/terminfo.h"
@@ -223,7 +224,7 @@ int RunProgram(const std::function<void(Pc&)>& program, const PcConfig& config, 
 
 // Back to the normal screen once the program has ended.
 void LeaveFullScreen(std::optional<Pc>& pc, TerminalSignals& signals, bool keyboard_protocol, TerminalDisplay& display,
-                     ScreenGuard& guard) {
+                     TerminalPalette& palette, ScreenGuard& guard) {
   if (pc) pc->console.Present();  // the last frame, as the program left it
   // From here on a suspend or a signal must not enter the full screen again.
   signals.SetEnterSequence("");
@@ -233,6 +234,7 @@ void LeaveFullScreen(std::optional<Pc>& pc, TerminalSignals& signals, bool keybo
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, off, std::strlen(off));
   }
   display.Release();
+  palette.GiveBack();
   guard.Leave();
 }
 
@@ -267,12 +269,23 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}));
 
   const bool mono = StartColours();
-  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(COLORS), utf8, STDOUT_FILENO, CentreFrame());
-  signals.SetLeaveSequence(LeaveSequence(display.Rows()));
+  TerminalPalette palette(
+      mono ? PaletteBytes{} : ChoosePalette(PaletteCaps::FromTerminfo(), std::getenv("KORMELDAVINTE_PALETTE")),
+      STDOUT_FILENO);
+  const ColourDepth depth = mono ? ColourDepth::kNone : palette.Used() ? ColourDepth::kSixteen : ChooseDepth(COLORS);
+  TerminalDisplay display(depth, utf8, STDOUT_FILENO, CentreFrame());
+  palette.Take();
   bool keyboard_protocol = false;
-  const auto leave = [&] {
-    return std::string(keyboard_protocol ? TerminalKeys::kKeyboardProtocolOff : "") + LeaveSequence(display.Rows());
+  const auto enter = [&] {
+    return Caps({"smcup", "smkx", "enacs"}) + palette.Load() +
+           (keyboard_protocol ? TerminalKeys::kKeyboardProtocolOn : "");
   };
+  const auto leave = [&] {
+    return std::string(keyboard_protocol ? TerminalKeys::kKeyboardProtocolOff : "") + palette.Restore() +
+           LeaveSequence(display.Rows());
+  };
+  signals.SetEnterSequence(enter());
+  signals.SetLeaveSequence(leave());
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();
@@ -296,7 +309,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   keys.SetHold([&] { return display.TooSmall(); });
   keyboard_protocol = keys.UseKeyboardProtocol(STDOUT_FILENO);
   if (keyboard_protocol) {
-    signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}) + TerminalKeys::kKeyboardProtocolOn);
+    signals.SetEnterSequence(enter());
     signals.SetLeaveSequence(leave());
   }
   TerminalSpeaker speaker(
@@ -308,7 +321,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   std::optional<Pc> pc;
   std::string report;
   const int code = RunProgram(program, config, program_name, display, keys, speaker, clock, pc, report);
-  LeaveFullScreen(pc, signals, keyboard_protocol, display, guard);
+  LeaveFullScreen(pc, signals, keyboard_protocol, display, palette, guard);
   ReportAfterLeaving(program_name, report, pc, speaker);
   return code;
 }
