@@ -46,15 +46,11 @@ TEST(TerminalPalette, TakenOnTerminalsThatSetTheirOwnColours) {
     const char* term;
     bool used;
   } cases[] = {
-      {"xterm-256color", true},
-      {"vte-256color", true},
-      {"xterm-16color", true},
-      {"rxvt-unicode-256color", false},  // no oc, and the long codes for 0-15
-      {"tmux-256color", false},          // no ccc
-      {"screen-256color", false},
-      {"linux", false},  // 8 colours
-      {"xterm", false},
-      {"vt220", false},
+      {"xterm-256color", true},   {"vte-256color", true},
+      {"xterm-16color", true},    {"rxvt-unicode-256color", false},  // no oc, and the long codes for 0-15
+      {"tmux-256color", false},                                      // no ccc
+      {"screen-256color", false}, {"linux", false},                  // 8 colours
+      {"xterm", false},           {"vt220", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
@@ -119,8 +115,8 @@ TEST(TerminalPalette, LoadsTheExactPcColours) {
   EXPECT_EQ(rest, "");
   ASSERT_EQ(shown.size(), 16u);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(shown[static_cast<std::size_t>(i)], kVgaPalette[PcToAnsi(i)]) << i;
-  EXPECT_EQ(shown[4], 0x0000AAu);  // blue
-  EXPECT_EQ(shown[3], 0xAA5500u);  // brown, not dark yellow
+  EXPECT_EQ(shown[4], 0x0000AAu);   // blue
+  EXPECT_EQ(shown[3], 0xAA5500u);   // brown, not dark yellow
   EXPECT_EQ(shown[11], 0xFFFF55u);  // yellow
 
   // A terminal that reads 0-1000 back as 16 bits rounds to the same bytes.
