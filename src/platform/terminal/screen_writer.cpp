@@ -32,6 +32,26 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
+// One character in UTF-8 of more than one byte.
+bool IsMultiByteCharacter(const std::string& s) {
+  if (s.size() < 2 || s.size() > 4) return false;
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length != s.size() || lead > 0xF4) return false;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return false;
+  return true;
+}
+
+// Whether rep is exactly the character followed by CSI count-1 b.
+bool RepIsCsiB(const std::string& rep) {
+  if (rep.empty()) return false;
+  for (int n : {2, 3, 10, 11, 80, 100}) {
+    if (Param(rep, 'A', n) != "A\x1b[" + std::to_string(n - 1) + "b") return false;
+  }
+  return true;
+}
+
 bool HasAttributes(const Pen& p) { return p.bold || p.underline || p.reverse || p.blink; }
 
 // A select-graphic-rendition sequence: ESC [ digits and semicolons m.
@@ -99,6 +119,7 @@ TermCaps TermCaps::FromTerminfo() {
   c.setab = Cap("setab");
   c.rmam = Cap("rmam");
   c.smam = Cap("smam");
+  c.rep = Cap("rep");
   c.am = Flag("am");
   c.xenl = Flag("xenl");
   c.bce = Flag("bce");
@@ -108,6 +129,23 @@ TermCaps TermCaps::FromTerminfo() {
 ScreenWriter::ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width)
     : caps_(std::move(caps)), glyphs_(std::move(glyphs)), lines_(height), cols_(width) {
   for (int i = 0; i < 256; ++i) blank_[static_cast<std::size_t>(i)] = glyphs_[static_cast<std::size_t>(i)] == " ";
+  // A glyph of one printable ASCII byte goes into rep as its character (%c
+  // sends one byte). A glyph of several bytes cannot: it is written once
+  // itself and then repeated by the CSI part alone, and only where rep is
+  // exactly the character followed by CSI count-1 b (the repeat of the
+  // preceding graphic character, which takes a whole UTF-8 character).
+  // Line-drawing glyphs switch to the alternate character set and back
+  // around their letter: a repeat after the switch back could repeat the
+  // plain letter, so they are written cell by cell.
+  const bool csi_b = RepIsCsiB(caps_.rep);
+  for (std::size_t i = 0; i < 256 && !caps_.rep.empty(); ++i) {
+    const std::string& g = glyphs_[i];
+    if (g.size() == 1 && g[0] >= 0x20 && g[0] < 0x7F) {
+      repeat_by_[i] = RepeatBy::kParam;
+    } else if (csi_b && IsMultiByteCharacter(g)) {
+      repeat_by_[i] = RepeatBy::kCsi;
+    }
+  }
   pens_.push_back(Pen{});
 }
 
@@ -165,7 +203,8 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
   // Arguments within the frame are looked up by index, others by key.
   const bool two = which == Fmt::kCup || which == Fmt::kCsr;
   std::size_t index = 0;
-  bool indexed = a >= 0 && b >= 0 && (two ? a <= kRows && b <= kCols : a < 512 && b == 0);
+  bool indexed =
+      which != Fmt::kRep && a >= 0 && b >= 0 && (two ? a <= kRows && b <= kCols : a < 512 && b == 0);
   if (indexed) {
     index = two ? static_cast<std::size_t>(a * (kCols + 1) + b) : static_cast<std::size_t>(a);
     auto& slots = format_slots_[static_cast<int>(which)];
@@ -193,10 +232,12 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
     case Fmt::kSetaf: format = &caps_.setaf; break;
     case Fmt::kSetab: format = &caps_.setab; break;
     case Fmt::kEch: format = &caps_.ech; break;
+    case Fmt::kRep: format = &caps_.rep; break;
     case Fmt::kCount: break;
   }
   std::string text;
-  if (format != nullptr && !format->empty()) text = two ? Param(*format, a, b) : Param(*format, a);
+  const bool two_args = two || which == Fmt::kRep;
+  if (format != nullptr && !format->empty()) text = two_args ? Param(*format, a, b) : Param(*format, a);
   const std::string& kept = cache.emplace(key, std::move(text)).first->second;
   if (indexed) format_slots_[static_cast<int>(which)][index] = &kept;  // map nodes do not move
   return kept;
@@ -384,6 +425,70 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
     if (left_ + col == cols_) s.row = s.col = 0;
   }
   s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{s.pen, cell.ch};
+}
+
+std::size_t ScreenWriter::RepeatCost(std::uint8_t ch, int n) const {
+  switch (repeat_by_[ch]) {
+    case RepeatBy::kParam: return Format(Fmt::kRep, static_cast<unsigned char>(glyphs_[ch][0]), n).size();
+    case RepeatBy::kCsi: return glyphs_[ch].size() + Format(Fmt::kRep, 'A', n).size() - 1;
+    case RepeatBy::kNone: break;
+  }
+  return 0;
+}
+
+void ScreenWriter::PutRepeat(std::uint8_t ch, int n, std::string& out) const {
+  if (repeat_by_[ch] == RepeatBy::kParam) {
+    out += Format(Fmt::kRep, static_cast<unsigned char>(glyphs_[ch][0]), n);
+  } else {
+    out += glyphs_[ch];
+    out.append(Format(Fmt::kRep, 'A', n), 1);
+  }
+}
+
+int ScreenWriter::PutRun(State& s, const WantCell* want, int row, int col, std::string& out) const {
+  const int base = (row - 1) * kCols;
+  const WantCell& w = want[base + col - 1];
+  if (repeat_by_[w.ch] != RepeatBy::kNone) {
+    // The run: the same glyph looking right under the current pen, up to
+    // its last cell that differs. It stops before the terminal's last
+    // column, whose wrap rules Put keeps: a repeat always leaves the cursor
+    // just after it on the same row.
+    const int limit = std::min(kCols, cols_ - left_ - 1);
+    int last_diff = col;
+    for (int c = col + 1; c <= limit; ++c) {
+      const WantCell& next = want[base + c - 1];
+      if (!SameGlyph(next.ch, w.ch) || !SameUnderPen(next, s.pen)) break;
+      if (!Same(s.cells[static_cast<std::size_t>(base + c - 1)], next)) last_diff = c;
+    }
+    const int n = last_diff - col + 1;
+    if (n >= 2 && RepeatCost(w.ch, n) < glyphs_[w.ch].size() * static_cast<std::size_t>(n)) {
+      PutRepeat(w.ch, n, out);
+      for (int c = col; c <= last_diff; ++c)
+        s.cells[static_cast<std::size_t>(base + c - 1)] = Cell{s.pen, want[base + c - 1].ch};
+      s.col = last_diff + 1;
+      return last_diff;
+    }
+  }
+  Put(s, row, col, w, out);
+  return col;
+}
+
+std::size_t ScreenWriter::GlyphsCost(const WantCell* want) const {
+  std::size_t cost = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols;) {
+      const WantCell& w = want[row * kCols + col];
+      int n = 1;
+      while (col + n < kCols && want[row * kCols + col + n].ch == w.ch && want[row * kCols + col + n].pen == w.pen) ++n;
+      if (!IsBlank(w.ch)) {
+        const std::size_t written = glyphs_[w.ch].size() * static_cast<std::size_t>(n);
+        const std::size_t repeated = n >= 2 ? RepeatCost(w.ch, n) : 0;
+        cost += repeated > 0 && repeated < written ? repeated : written;
+      }
+      col += n;
+    }
+  }
+  return cost;
 }
 
 void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
@@ -604,7 +709,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, s
       if (!rewritten && (s.row != row || s.col != col))
         Follow(s, way.found ? way : BestMove(s, s.row, s.col, row, col), row, col, out);
       if (!SameUnderPen(w, s.pen)) SetPen(s, w.pen, out);
-      Put(s, row, col, w, out);
+      col = PutRun(s, want, row, col, out);
     }
     if (row_bytes != nullptr) row_bytes[this_row] = out.size() - row_start;
   }
@@ -826,10 +931,7 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   // drawn anew than as the difference (the blanks then come free, every
   // other cell is written).
   if (best.size() > static_cast<std::size_t>(kRows * kCols / 4)) {
-    std::size_t cells = 0;
-    for (int i = 0; i < kRows * kCols && cells < best.size(); ++i)
-      if (!IsBlank(want[i].ch)) cells += glyphs_[want[i].ch].size();
-    if (cells < best.size()) {
+    if (GlyphsCost(want) < best.size()) {
       State s = state_;
       std::string bytes;
       ClearAll(s, want, bytes);

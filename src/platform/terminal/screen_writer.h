@@ -19,6 +19,7 @@ struct TermCaps {
   std::string cup, cr, cud1, cud, cuu1, cuu, cuf1, cuf, cub1, cub, hpa, vpa;
   std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear, el, ech, ed;
   std::string sgr0, op, bold, smul, rev, blink, setaf, setab, rmam, smam;
+  std::string rep;     // a character (%p1) repeated %p2 times
   bool am = false;     // writing the last column wraps
   bool xenl = false;   // ... only when the next character comes
   bool bce = false;    // erased cells take the current background colour
@@ -130,6 +131,7 @@ class ScreenWriter {
     kSetaf,
     kSetab,
     kEch,
+    kRep,
     kCount
   };
 
@@ -162,6 +164,20 @@ class ScreenWriter {
   std::size_t PenCost(std::uint16_t from, std::uint16_t to) const;
   void SetPen(State& s, std::uint16_t pen, std::string& out) const;
   void Put(State& s, int row, int col, const WantCell& cell, std::string& out) const;
+  // How a run of one glyph can be repeated by the terminal.
+  enum class RepeatBy : std::uint8_t { kNone, kParam, kCsi };
+  // The bytes that repeat ch n times (the glyph once, then the repeat), or
+  // empty when the glyph cannot be repeated so.
+  std::size_t RepeatCost(std::uint8_t ch, int n) const;
+  void PutRepeat(std::uint8_t ch, int n, std::string& out) const;
+  // Writes the cell at (row, col) under the current pen, or, where it starts
+  // a run of the same glyph that the terminal's repeat makes shorter, the
+  // run; returns the last column written.
+  int PutRun(State& s, const WantCell* want, int row, int col, std::string& out) const;
+  // What writing the glyphs of want's non-blank cells costs, runs repeated
+  // where that is shorter.
+  std::size_t GlyphsCost(const WantCell* want) const;
+  bool SameGlyph(std::uint8_t a, std::uint8_t b) const { return a == b || glyphs_[a] == glyphs_[b]; }
   void ClearAll(State& s, const WantCell* want, std::string& out);
   // The run of blanks that starts at the differing blank (row, col): erased
   // when that is cheaper than writing it. last: the run's last column that
@@ -211,6 +227,7 @@ class ScreenWriter {
   std::uint16_t border_pen_ = 0;
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_{};
+  std::array<RepeatBy, 256> repeat_by_{};
   std::vector<Pen> pens_;  // by PenId
   mutable std::unordered_map<std::uint32_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
   mutable std::vector<const std::string*> format_slots_[static_cast<int>(Fmt::kCount)];  // into formatted_

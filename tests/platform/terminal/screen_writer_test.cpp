@@ -154,7 +154,9 @@ TEST(ScreenWriter, RandomFramesWithErasedBlanksReplayExactly) {
       for (int i = pick(0, 8); i > 0; --i) {
         const int row = pick(1, kRows), col = pick(1, kCols), len = pick(0, kCols - col + 1);
         const std::uint16_t pen = any_pen(), rest = pick(0, 2) == 0 ? any_pen() : pen;
-        for (int c = col; c < col + len; ++c) at(row, c) = WantCell{static_cast<std::uint8_t>(pick('a', 'z')), pen};
+        const int same = pick(0, 3) == 0 ? pick('a', 'z') : 0;  // a run of one letter, repeated
+        for (int c = col; c < col + len; ++c)
+          at(row, c) = WantCell{static_cast<std::uint8_t>(same != 0 ? same : pick('a', 'z')), pen};
         for (int c = col + len; c <= kCols && pick(0, 30) != 0; ++c) at(row, c) = WantCell{blank(), rest};
       }
       for (int i = pick(0, 3); i > 0; --i) {
@@ -197,6 +199,95 @@ TEST(ScreenWriter, BlankPageIsErased) {
   writer.Update(frame.data(), out);
   // Everything below row 1 in one colour: one erase to the end of the screen.
   EXPECT_LE(out.size(), 16u) << ::testing::PrintToString(out);
+}
+
+// Runs of one glyph: repeated by the terminal where that is shorter, with the
+// same cells shown as when every cell is written, and the cursor where the
+// writer believes it (the next frame's cells land right).
+TEST(ScreenWriter, RunsOfOneGlyphAreRepeated) {
+  const TermCaps xterm = XtermCaps();
+  if (xterm.cup.empty()) GTEST_SKIP() << "no terminfo entry for xterm-256color";
+  ASSERT_EQ(xterm.rep, "%p1%c\x1b[%p2%{1}%-%db");
+  constexpr std::uint8_t kDouble = 0xCD, kLine = 0xC4;
+  std::array<std::string, 256> glyphs = AsciiGlyphs();
+  glyphs[kDouble] = "\u2550";              // three bytes in UTF-8
+  glyphs[kLine] = "\x1b(0q\x1b(B";         // a line-drawing letter in the alternate set
+  struct Run {
+    const char* name;
+    std::uint8_t ch;
+    int row, first, last;
+    std::string rep;      // the terminal's rep
+    std::size_t saved;    // bytes fewer than writing every cell
+  };
+  const std::string csi_b = xterm.rep;
+  const std::string other = "%p1%c%p1%c\x1b[%p2%{2}%-%db";  // the character twice, then count-2
+  for (const Run& run : {
+           Run{"short run", 'x', 5, 10, 14, csi_b, 0},
+           Run{"long run", 'x', 5, 10, 49, csi_b, 40 - 6},
+           Run{"multi-byte", kDouble, 1, 2, 79, csi_b, 78 * 3 - 8},
+           Run{"short multi-byte", kDouble, 1, 2, 3, csi_b, 0},
+           Run{"to the last column", 'x', 7, 41, 80, csi_b, 39 - 6},
+           Run{"to the bottom-right cell", '=', 25, 1, 80, csi_b, 79 - 6},
+           Run{"alternate set", kLine, 3, 1, 60, csi_b, 0},
+           Run{"no rep", 'x', 5, 10, 49, "", 0},
+           Run{"another rep form, one byte", 'x', 5, 10, 49, other, 40 - 7},
+           Run{"another rep form, multi-byte", kDouble, 5, 10, 49, other, 0},
+       }) {
+    SCOPED_TRACE(run.name);
+    TermCaps with = xterm;
+    with.rep = run.rep;
+    TermCaps without = xterm;
+    without.rep.clear();
+    ScreenWriter a(with, glyphs, kRows, kCols), b(without, glyphs, kRows, kCols);
+    VtScreen vt_a(kRows, kCols), vt_b(kRows, kCols);
+    const std::uint16_t pen = a.PenId(Pen{11, 4});
+    ASSERT_EQ(pen, b.PenId(Pen{11, 4}));
+    const std::uint16_t other_pen = a.PenId(Pen{0, 7});
+    ASSERT_EQ(other_pen, b.PenId(Pen{0, 7}));
+    std::vector<WantCell> frame(kRows * kCols, WantCell{' ', pen});
+    std::string out_a, out_b;
+    a.Update(frame.data(), out_a);
+    b.Update(frame.data(), out_b);
+    vt_a.Feed(out_a);
+    vt_b.Feed(out_b);
+    // The run, and in the next frame a cell on each side of it and one
+    // inside, written from where the cursor was left.
+    for (int col = run.first; col <= run.last; ++col)
+      frame[static_cast<std::size_t>((run.row - 1) * kCols + col - 1)] = WantCell{run.ch, pen};
+    out_a.clear(), out_b.clear();
+    a.Update(frame.data(), out_a);
+    b.Update(frame.data(), out_b);
+    EXPECT_EQ(out_a.size() + run.saved, out_b.size()) << ::testing::PrintToString(out_a);
+    if (run.saved == 0) {
+      EXPECT_EQ(out_a, out_b);
+    }
+    vt_a.Feed(out_a);
+    vt_b.Feed(out_b);
+    for (int col : {run.first - 1, (run.first + run.last) / 2, run.last + 1})
+      if (col >= 1 && col <= kCols) frame[static_cast<std::size_t>((run.row - 1) * kCols + col - 1)] = {'#', other_pen};
+    out_a.clear(), out_b.clear();
+    a.Update(frame.data(), out_a);
+    b.Update(frame.data(), out_b);
+    a.PlaceCursor(run.row, run.first, out_a);
+    b.PlaceCursor(run.row, run.first, out_b);
+    vt_a.Feed(out_a);
+    vt_b.Feed(out_b);
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kCols; ++col) {
+        const VtScreen::Cell &x = vt_a.At(row, col), &y = vt_b.At(row, col);
+        ASSERT_TRUE(x.glyph == y.glyph && x.fg == y.fg && x.bg == y.bg)
+            << "(" << col << ", " << row << ") shows '" << x.glyph << "' " << x.fg << "/" << x.bg << ", not '"
+            << y.glyph << "' " << y.fg << "/" << y.bg;
+      }
+    }
+    const int inside = (run.first + run.last) / 2;
+    EXPECT_EQ(vt_a.At(run.row, inside).glyph, "#");
+    // (the model shows a line-drawing cell by its letter)
+    EXPECT_EQ(vt_a.At(run.row, run.last).glyph, run.ch == kLine ? "q" : glyphs[run.ch]);
+    EXPECT_EQ(vt_a.scrolled_off(), 0);
+    EXPECT_EQ(vt_a.cursor_row(), run.row);
+    EXPECT_EQ(vt_a.cursor_col(), run.first);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A small model of an xterm-like terminal (auto margins with the delayed
-// wrap, background colour erase, scroll regions), enough to replay what the
-// terminal backend sends and look at the screen that results.
+// wrap, background colour erase, scroll regions, the repeat of the preceding
+// character), enough to replay what the terminal backend sends and look at
+// the screen that results.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,7 @@ class VtScreen {
     Cell& c = CellAt(row_, col_);
     c = pen_;
     c.glyph = glyph;
+    last_ = glyph;
     if (col_ == cols_ - 1) {
       wrap_ = autowrap_;
     } else {
@@ -194,6 +196,11 @@ class VtScreen {
         }
         break;
       case 'm': Sgr(); break;
+      case 'b':
+        // The graphic character just before the sequence, printed n more
+        // times (wrapping as printing does); after anything else, nothing.
+        for (int i = 0; i < n && !repeated_.empty(); ++i) Print(repeated_);
+        break;
       default: break;
     }
   }
@@ -247,6 +254,10 @@ class VtScreen {
       if (--pending_ == 0) Print(utf8_);
       return;
     }
+    if (b < 0x20 || b == 0x7F) {
+      repeated_ = b == 0x1B ? last_ : std::string();
+      last_.clear();
+    }
     if (b == 0x1B) {
       mode_ = Mode::kEsc;
     } else if (b == '\r') {
@@ -282,6 +293,8 @@ class VtScreen {
   bool private_ = false;
   std::string utf8_;
   int pending_ = 0;
+  std::string last_;      // the graphic character printed last, until a control
+  std::string repeated_;  // what a repeat in the current sequence prints
 };
 
 }  // namespace kdv
