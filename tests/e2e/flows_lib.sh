@@ -58,8 +58,10 @@ flows_run() {
   # adapter settings leaks into the program. The colour checks read the
   # 256-colour indices, so the terminal's palette is kept (its own path is
   # checked by the palette, terminal matrix and xterm tests).
+  # The pane is tmux's, and says so in TMUX as any tmux pane does (tmux
+  # repeats only one-byte characters, whatever TERM claims).
   local env_args=(PATH="$PATH" HOME="$FLOWS_TMP/home" XDG_DATA_HOME="$FLOWS_TMP/home/.local/share"
-                  LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_PALETTE=keep)
+                  LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_PALETTE=keep TMUX="$FLOWS_TMP/tmux,0,0")
   local a kept
   while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
     # A later VAR=value replaces an earlier one; VAR= removes it.

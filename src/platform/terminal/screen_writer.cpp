@@ -120,6 +120,10 @@ TermCaps TermCaps::FromTerminfo() {
   c.rmam = Cap("rmam");
   c.smam = Cap("smam");
   c.rep = Cap("rep");
+  // tmux (which names itself in TMUX in its panes) repeats one-byte
+  // characters only, also where TERM names a terminal that repeats any.
+  const char* tmux = std::getenv("TMUX");
+  c.rep_whole_characters = tmux == nullptr || *tmux == '\0';
   c.am = Flag("am");
   c.xenl = Flag("xenl");
   c.bce = Flag("bce");
@@ -133,11 +137,12 @@ ScreenWriter::ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, i
   // sends one byte). A glyph of several bytes cannot: it is written once
   // itself and then repeated by the CSI part alone, and only where rep is
   // exactly the character followed by CSI count-1 b (the repeat of the
-  // preceding graphic character, which takes a whole UTF-8 character).
+  // preceding graphic character, which takes a whole UTF-8 character in
+  // the terminals that have it).
   // Line-drawing glyphs switch to the alternate character set and back
   // around their letter: a repeat after the switch back could repeat the
   // plain letter, so they are written cell by cell.
-  const bool csi_b = RepIsCsiB(caps_.rep);
+  const bool csi_b = caps_.rep_whole_characters && RepIsCsiB(caps_.rep);
   for (std::size_t i = 0; i < 256 && !caps_.rep.empty(); ++i) {
     const std::string& g = glyphs_[i];
     if (g.size() == 1 && g[0] >= 0x20 && g[0] < 0x7F) {
