@@ -13,10 +13,12 @@ TERMS="tmux-256color vt100 vt102 vt220 ansi linux screen xterm xterm-16color xte
 
 # One session under $1; leaves the screens in $FLOWS_TMP/$1.main and .menu
 # and the bytes up to the drop-down in $FLOWS_TMP/$1.bytes.
+# Further VAR=value pairs go to the program's environment.
 session() {
   local term=$1 log="$FLOWS_TMP/$1.log"
+  shift
   # Each terminal as it comes: its palette loaded where it can set it.
-  flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" TERM="$term" KORMELDAVINTE_PALETTE= \
+  flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" TERM="$term" KORMELDAVINTE_PALETTE= "$@" \
     script -qfec "$FLOWS_INSTALLER" "$log"
   kdv_wait_for "K O R M E L D A V I N T E"
   sleep 0.3
@@ -46,6 +48,13 @@ for term in $TERMS; do
   kdv_run sh -c "stty raw -echo; cat '$FLOWS_TMP/$term.bytes'; exec sleep 60"
   flows_wait_screen "$(cat "$FLOWS_TMP/$term.menu")" "replay of the $term session" 5
 done
+# Outside tmux, xterm's repeat takes the frames' line characters of three
+# bytes too (tmux would show them once): the bytes of such a session,
+# replayed through the tests' model of xterm, make the same screen.
+session xterm-256color TMUX=
+grep -qa $'═\e\\[[0-9]*b' "$FLOWS_TMP/xterm-256color.bytes" || kdv_fail "no line character repeated outside tmux"
+flows_expect_same "the repeating xterm session, replayed" "$(cat "$FLOWS_TMP/tmux-256color.menu")" \
+  "$("$KDV_BUILD/e2e/kdv_vtreplay" < "$FLOWS_TMP/xterm-256color.bytes" | sed 's/ *$//')"
 # Without UTF-8 the frames are the terminal's own line-drawing characters
 # (double lines as single ones), not ASCII stand-ins.
 flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" LANG=C TERM=xterm-256color "$FLOWS_INSTALLER"

@@ -208,8 +208,7 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
   // Arguments within the frame are looked up by index, others by key.
   const bool two = which == Fmt::kCup || which == Fmt::kCsr;
   std::size_t index = 0;
-  bool indexed =
-      which != Fmt::kRep && a >= 0 && b >= 0 && (two ? a <= kRows && b <= kCols : a < 512 && b == 0);
+  bool indexed = which != Fmt::kRep && a >= 0 && b >= 0 && (two ? a <= kRows && b <= kCols : a < 512 && b == 0);
   if (indexed) {
     index = two ? static_cast<std::size_t>(a * (kCols + 1) + b) : static_cast<std::size_t>(a);
     auto& slots = format_slots_[static_cast<int>(which)];

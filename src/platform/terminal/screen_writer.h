@@ -19,12 +19,12 @@ struct TermCaps {
   std::string cup, cr, cud1, cud, cuu1, cuu, cuf1, cuf, cub1, cub, hpa, vpa;
   std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear, el, ech, ed;
   std::string sgr0, op, bold, smul, rev, blink, setaf, setab, rmam, smam;
-  std::string rep;     // a character (%p1) repeated %p2 times
+  std::string rep;                   // a character (%p1) repeated %p2 times
   bool rep_whole_characters = true;  // the repeat takes a character of several bytes too
-  bool am = false;     // writing the last column wraps
-  bool xenl = false;   // ... only when the next character comes
-  bool bce = false;    // erased cells take the current background colour
-  bool onlcr = false;  // the tty turns a line feed into carriage return and line feed
+  bool am = false;                   // writing the last column wraps
+  bool xenl = false;                 // ... only when the next character comes
+  bool bce = false;                  // erased cells take the current background colour
+  bool onlcr = false;                // the tty turns a line feed into carriage return and line feed
 
   // The current terminal's (setupterm or newterm must have run).
   static TermCaps FromTerminfo();

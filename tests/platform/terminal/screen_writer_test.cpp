@@ -210,14 +210,14 @@ TEST(ScreenWriter, RunsOfOneGlyphAreRepeated) {
   ASSERT_EQ(xterm.rep, "%p1%c\x1b[%p2%{1}%-%db");
   constexpr std::uint8_t kDouble = 0xCD, kLine = 0xC4;
   std::array<std::string, 256> glyphs = AsciiGlyphs();
-  glyphs[kDouble] = "\u2550";              // three bytes in UTF-8
-  glyphs[kLine] = "\x1b(0q\x1b(B";         // a line-drawing letter in the alternate set
+  glyphs[kDouble] = "\u2550";       // three bytes in UTF-8
+  glyphs[kLine] = "\x1b(0q\x1b(B";  // a line-drawing letter in the alternate set
   struct Run {
     const char* name;
     std::uint8_t ch;
     int row, first, last;
-    std::string rep;      // the terminal's rep
-    std::size_t saved;    // bytes fewer than writing every cell
+    std::string rep;    // the terminal's rep
+    std::size_t saved;  // bytes fewer than writing every cell
   };
   const std::string csi_b = xterm.rep;
   const std::string other = "%p1%c%p1%c\x1b[%p2%{2}%-%db";  // the character twice, then count-2

@@ -215,6 +215,8 @@ class VtScreen {
           private_ = false;
         } else if (b == '(' || b == ')') {
           mode_ = Mode::kCharset;
+        } else if (b == ']') {
+          mode_ = Mode::kOsc;
         } else if (b == '7') {
           saved_row_ = row_, saved_col_ = col_;
         } else if (b == '8') {
@@ -232,6 +234,10 @@ class VtScreen {
         }
         return;
       case Mode::kCharset: mode_ = Mode::kText; return;
+      case Mode::kOsc:  // an operating system command, up to BEL or ESC \ (no effect here)
+        if (b == 0x07) mode_ = Mode::kText;
+        if (b == 0x1B) mode_ = Mode::kEsc;
+        return;
       case Mode::kCsi:
         if (b >= '0' && b <= '9') {
           if (!have_digit_) params_.push_back(0);
@@ -276,7 +282,7 @@ class VtScreen {
     }
   }
 
-  enum class Mode { kText, kEsc, kCsi, kCharset };
+  enum class Mode { kText, kEsc, kCsi, kCharset, kOsc };
   int rows_, cols_;
   std::vector<Cell> cells_;
   bool bce_;
