@@ -119,6 +119,8 @@ TermCaps TermCaps::FromTerminfo() {
   c.setab = Cap("setab");
   c.rmam = Cap("rmam");
   c.smam = Cap("smam");
+  c.smacs = Cap("smacs");
+  c.rmacs = Cap("rmacs");
   c.rep = Cap("rep");
   // tmux (which names itself in TMUX in its panes) repeats one-byte
   // characters only, also where TERM names a terminal that repeats any.
@@ -139,16 +141,21 @@ ScreenWriter::ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, i
   // exactly the character followed by CSI count-1 b (the repeat of the
   // preceding graphic character, which takes a whole UTF-8 character in
   // the terminals that have it).
-  // Line-drawing glyphs switch to the alternate character set and back
-  // around their letter: a repeat after the switch back could repeat the
-  // plain letter, so they are written cell by cell.
+  // A line-drawing glyph is its letter between the switch into the
+  // alternate character set and back: the letter goes into rep while the
+  // alternate set is on (after the switch back, the repeat would follow a
+  // control sequence and repeat nothing, or the plain letter).
   const bool csi_b = caps_.rep_whole_characters && RepIsCsiB(caps_.rep);
+  const std::size_t acs = caps_.smacs.size() + caps_.rmacs.size();
   for (std::size_t i = 0; i < 256 && !caps_.rep.empty(); ++i) {
     const std::string& g = glyphs_[i];
     if (g.size() == 1 && g[0] >= 0x20 && g[0] < 0x7F) {
       repeat_by_[i] = RepeatBy::kParam;
     } else if (csi_b && IsMultiByteCharacter(g)) {
       repeat_by_[i] = RepeatBy::kCsi;
+    } else if (!caps_.smacs.empty() && !caps_.rmacs.empty() && g.size() == acs + 1 && g.starts_with(caps_.smacs) &&
+               g.ends_with(caps_.rmacs) && g[caps_.smacs.size()] > 0x20 && g[caps_.smacs.size()] < 0x7F) {
+      repeat_by_[i] = RepeatBy::kAlternate;
     }
   }
   pens_.push_back(Pen{});
@@ -435,6 +442,8 @@ std::size_t ScreenWriter::RepeatCost(std::uint8_t ch, int n) const {
   switch (repeat_by_[ch]) {
     case RepeatBy::kParam: return Format(Fmt::kRep, static_cast<unsigned char>(glyphs_[ch][0]), n).size();
     case RepeatBy::kCsi: return glyphs_[ch].size() + Format(Fmt::kRep, 'A', n).size() - 1;
+    case RepeatBy::kAlternate:
+      return caps_.smacs.size() + Format(Fmt::kRep, AlternateLetter(ch), n).size() + caps_.rmacs.size();
     case RepeatBy::kNone: break;
   }
   return 0;
@@ -443,6 +452,10 @@ std::size_t ScreenWriter::RepeatCost(std::uint8_t ch, int n) const {
 void ScreenWriter::PutRepeat(std::uint8_t ch, int n, std::string& out) const {
   if (repeat_by_[ch] == RepeatBy::kParam) {
     out += Format(Fmt::kRep, static_cast<unsigned char>(glyphs_[ch][0]), n);
+  } else if (repeat_by_[ch] == RepeatBy::kAlternate) {
+    out += caps_.smacs;
+    out += Format(Fmt::kRep, AlternateLetter(ch), n);
+    out += caps_.rmacs;
   } else {
     out += glyphs_[ch];
     out.append(Format(Fmt::kRep, 'A', n), 1);

@@ -19,6 +19,7 @@ struct TermCaps {
   std::string cup, cr, cud1, cud, cuu1, cuu, cuf1, cuf, cub1, cub, hpa, vpa;
   std::string csr, ind, indn, ri, rin, il1, il, dl1, dl, clear, el, ech, ed;
   std::string sgr0, op, bold, smul, rev, blink, setaf, setab, rmam, smam;
+  std::string smacs, rmacs;          // into the alternate (line-drawing) character set and out
   std::string rep;                   // a character (%p1) repeated %p2 times
   bool rep_whole_characters = true;  // the repeat takes a character of several bytes too
   bool am = false;                   // writing the last column wraps
@@ -166,7 +167,7 @@ class ScreenWriter {
   void SetPen(State& s, std::uint16_t pen, std::string& out) const;
   void Put(State& s, int row, int col, const WantCell& cell, std::string& out) const;
   // How a run of one glyph can be repeated by the terminal.
-  enum class RepeatBy : std::uint8_t { kNone, kParam, kCsi };
+  enum class RepeatBy : std::uint8_t { kNone, kParam, kCsi, kAlternate };
   // The bytes that repeat ch n times (the glyph once, then the repeat), or
   // empty when the glyph cannot be repeated so.
   std::size_t RepeatCost(std::uint8_t ch, int n) const;
@@ -178,6 +179,9 @@ class ScreenWriter {
   // What writing the glyphs of want's non-blank cells costs, runs repeated
   // where that is shorter.
   std::size_t GlyphsCost(const WantCell* want) const;
+  unsigned char AlternateLetter(std::uint8_t ch) const {
+    return static_cast<unsigned char>(glyphs_[ch][caps_.smacs.size()]);
+  }
   bool SameGlyph(std::uint8_t a, std::uint8_t b) const { return a == b || glyphs_[a] == glyphs_[b]; }
   void ClearAll(State& s, const WantCell* want, std::string& out);
   // The run of blanks that starts at the differing blank (row, col): erased

@@ -216,8 +216,9 @@ TEST(ScreenWriter, RunsOfOneGlyphAreRepeated) {
     const char* name;
     std::uint8_t ch;
     int row, first, last;
-    std::string rep;    // the terminal's rep
-    std::size_t saved;  // bytes fewer than writing every cell
+    std::string rep;               // the terminal's rep
+    std::size_t saved;             // bytes fewer than writing every cell
+    bool whole_characters = true;  // the repeat takes multi-byte characters (not under tmux)
   };
   const std::string csi_b = xterm.rep;
   const std::string other = "%p1%c%p1%c\x1b[%p2%{2}%-%db";  // the character twice, then count-2
@@ -228,14 +229,19 @@ TEST(ScreenWriter, RunsOfOneGlyphAreRepeated) {
            Run{"short multi-byte", kDouble, 1, 2, 3, csi_b, 0},
            Run{"to the last column", 'x', 7, 41, 80, csi_b, 39 - 6},
            Run{"to the bottom-right cell", '=', 25, 1, 80, csi_b, 79 - 6},
-           Run{"alternate set", kLine, 3, 1, 60, csi_b, 0},
+           Run{"alternate set", kLine, 3, 1, 60, csi_b, 60 * 7 - (3 + 6 + 3)},
+           Run{"under tmux, multi-byte", kDouble, 1, 2, 79, csi_b, 0, false},
+           Run{"under tmux, one byte", 'x', 5, 10, 49, csi_b, 40 - 6, false},
+           Run{"under tmux, alternate set", kLine, 3, 1, 60, csi_b, 60 * 7 - (3 + 6 + 3), false},
            Run{"no rep", 'x', 5, 10, 49, "", 0},
            Run{"another rep form, one byte", 'x', 5, 10, 49, other, 40 - 7},
            Run{"another rep form, multi-byte", kDouble, 5, 10, 49, other, 0},
+           Run{"another rep form, alternate set", kLine, 5, 10, 49, other, 40 * 7 - (3 + 7 + 3)},
        }) {
     SCOPED_TRACE(run.name);
     TermCaps with = xterm;
     with.rep = run.rep;
+    with.rep_whole_characters = run.whole_characters;
     TermCaps without = xterm;
     without.rep.clear();
     ScreenWriter a(with, glyphs, kRows, kCols), b(without, glyphs, kRows, kCols);
