@@ -49,8 +49,7 @@ bool Dos::LoadState(int fd) {
   };
   std::string line;
   int drive = -1;
-  if (next_line(line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z')
-    drive = line[0] - 'A';
+  if (next_line(line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z') drive = line[0] - 'A';
   // Every directory is checked again: the file comes from another program.
   while (next_line(line)) {
     const PathParse parse = SplitDosPath(line);

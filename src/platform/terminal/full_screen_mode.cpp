@@ -76,7 +76,8 @@ std::string FullScreenMode::LeaveSequence() const {
   // scroll region set), the cursor at the bottom-left on a line of the
   // normal colours, where the shell goes on.
   out += TerminfoString("sgr0") + TerminfoString("op");
-  if (rows_ > 0) out += TerminfoFormatted("csr", 0, rows_ - 1) + TerminfoFormatted("cup", rows_ - 1, 0) + TerminfoString("el");
+  if (rows_ > 0)
+    out += TerminfoFormatted("csr", 0, rows_ - 1) + TerminfoFormatted("cup", rows_ - 1, 0) + TerminfoString("el");
   out += TerminfoString("cnorm") + TerminfoString("rmkx") + TerminfoString("rmcup");
   // A terminal that counts tab stops from the last carriage return starts
   // the shell's line afresh.

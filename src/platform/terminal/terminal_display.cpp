@@ -236,7 +236,7 @@ void TerminalDisplay::Repaint() {
   ResetTerminal();
   too_small_ = rows_ < kScreenRows || cols_ < kScreenColumns;
   writer_.Forget(rows_, cols_);  // the next frame clears and draws everything
-  cursor_mode_ = -1;  // the terminal's cursor look is unknown now: sent again
+  cursor_mode_ = -1;             // the terminal's cursor look is unknown now: sent again
   drawn_ = false;
   if (too_small_) {
     DrawNotice();
