@@ -367,7 +367,7 @@ int CommandInterpreter::ExpandSources(const CopyLine& line, std::vector<CopyPiec
     wildcards = wildcards || HasWildcards(pattern);
     std::vector<DosDirEntry> found;
     DosPath dir;
-    if (const int rc = dos_.Find(pattern, found, dir); rc != kDosOk) {
+    if (const int rc = dos_.Find(pattern, found, dir, false, true); rc != kDosOk) {
       if (line.plus) continue;
       return FailFor(rc);
     }

@@ -55,9 +55,11 @@ flows_drives() {
 flows_run() {
   local dir=$1; shift
   # A clean environment: nothing of the caller's drives, printer, colours or
-  # adapter settings leaks into the program.
+  # adapter settings leaks into the program. The colour checks read the
+  # 256-colour indices, so the terminal's palette is kept (its own path is
+  # checked by the palette, terminal matrix and xterm tests).
   local env_args=(PATH="$PATH" HOME="$FLOWS_TMP/home" XDG_DATA_HOME="$FLOWS_TMP/home/.local/share"
-                  LANG=C.UTF-8 TERM=xterm-256color)
+                  LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_PALETTE=keep)
   local a kept
   while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do
     # A later VAR=value replaces an earlier one; VAR= removes it.

@@ -15,7 +15,8 @@ TERMS="tmux-256color vt100 vt102 vt220 ansi linux screen xterm xterm-16color xte
 # and the bytes up to the drop-down in $FLOWS_TMP/$1.bytes.
 session() {
   local term=$1 log="$FLOWS_TMP/$1.log"
-  flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" TERM="$term" \
+  # Each terminal as it comes: its palette loaded where it can set it.
+  flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" TERM="$term" KORMELDAVINTE_PALETTE= \
     script -qfec "$FLOWS_INSTALLER" "$log"
   kdv_wait_for "K O R M E L D A V I N T E"
   sleep 0.3

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The installer in a real xterm under a private Xvfb display: keys sent by
 # xdotool (cursor keys, the keypad, Alt+H with metaSendsEscape), screenshots
-# read pixel by pixel at cell positions: blue background, yellow text, the
-# grey highlight, the cyan field, the help window, and frame
-# lines that join from cell to cell. Skips where no X server can run.
+# read pixel by pixel at cell positions: the exact PC colours (xterm's
+# palette loaded with them) of the blue background, yellow text, the grey
+# highlight, the cyan field, the help window, and frame lines that join from
+# cell to cell; after the program ends, xterm's own colours are back. Skips
+# where no X server can run.
 set -u
 BUILD=${KDV_BUILD:?KDV_BUILD names the build directory}
 for tool in Xvfb xterm xdotool import; do
@@ -35,27 +37,37 @@ export DISPLAY
 mkdir -p "$WORK/A" "$WORK/C" "$WORK/home"
 cp "$BUILD"/dist/* "$WORK/A/"
 cd "$WORK/A" || exit 1
-# xterm in UTF-8 mode takes the Unicode variant of its default bitmap font,
-# whose line-drawing glyphs fill their cells.
-LC_ALL=C.UTF-8 xterm -u8 -geometry 80x25+0+0 -b 0 -xrm 'XTerm*metaSendsEscape: true' \
-  -e env -i PATH="$PATH" HOME="$WORK/home" LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_DRIVE_A="$WORK/A" \
-  KORMELDAVINTE_DRIVE_C="$WORK/C" "$BUILD/kormeldavinte-install" &
-XTERM_PID=$!
-WID=""
-for _ in $(seq 1 100); do
-  WID=$(xdotool search --pid "$XTERM_PID" 2>/dev/null | head -1)
-  [ -n "$WID" ] && break
-  sleep 0.05
-done
-[ -n "$WID" ] || fail "no xterm window"
-sleep 0.3
-read -r X Y W H < <(xwininfo -id "$WID" |
-  awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
-CW=$((W / 80)) CH=$((H / 25))
-[ "$CW" -ge 4 ] && [ "$CH" -ge 8 ] || fail "odd cell size ${CW}x$CH from a ${W}x$H window"
-
-# Keys go to the window under the pointer (xterm ignores sent events).
-xdotool mousemove $((X + W / 2)) $((Y + H / 2))
+# xterm's own blue, set here so that it differs from the PC's: the program
+# must load its colours, and give this one back.
+XTERM_BLUE=1020e0
+# xterm runs the program given, then (with AFTER set) paints a line in its
+# colour 4 once the program has ended. xterm in UTF-8 mode takes the Unicode
+# variant of its default bitmap font, whose line-drawing glyphs fill their
+# cells.
+start_xterm() {
+  LC_ALL=C.UTF-8 xterm -u8 -geometry 80x25+0+0 -b 0 -xrm 'XTerm*metaSendsEscape: true' \
+    -xrm "XTerm*color4: #$XTERM_BLUE" \
+    -e env -i PATH="$PATH" HOME="$WORK/home" LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_DRIVE_A="$WORK/A" \
+    KORMELDAVINTE_DRIVE_C="$WORK/C" AFTER="${1:-}" sh -c \
+    '"$0"; [ -n "$AFTER" ] && printf "\033[H\033[2J\033[44m%80s\033[m" "" && exec sleep 60' \
+    "$BUILD/kormeldavinte-install" &
+  XTERM_PID=$!
+  WID=""
+  for _ in $(seq 1 100); do
+    WID=$(xdotool search --pid "$XTERM_PID" 2>/dev/null | head -1)
+    [ -n "$WID" ] && break
+    sleep 0.05
+  done
+  [ -n "$WID" ] || fail "no xterm window"
+  sleep 0.3
+  read -r X Y W H < <(xwininfo -id "$WID" |
+    awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  CW=$((W / 80)) CH=$((H / 25))
+  [ "$CW" -ge 4 ] && [ "$CH" -ge 8 ] || fail "odd cell size ${CW}x$CH from a ${W}x$H window"
+  # Keys go to the window under the pointer (xterm ignores sent events).
+  xdotool mousemove $((X + W / 2)) $((Y + H / 2))
+}
+start_xterm
 key() { xdotool key --delay 150 "$@"; sleep 0.4; }
 # The window's pixels, one "x y rrggbb" per line.
 shot() {
@@ -87,12 +99,16 @@ joins_down() {
     END { for (x in n) if (n[x] == y1 - y0) ok = 1; exit !ok }' "$WORK/shot"
 }
 
-BLUE=0000af YELLOW=ffff5f GREY=a8a8a8 BLACK=000000 CYAN=00afaf
-for _ in $(seq 1 60); do
-  shot
-  [ "$(cell_colours 40 20)" = "$BLUE " ] && break
-  sleep 0.1
-done
+# The PC's own colours, exactly.
+BLUE=0000aa YELLOW=ffff55 GREY=aaaaaa BLACK=000000 CYAN=00aaaa
+wait_for_cell() {  # COL ROW COLOURS
+  for _ in $(seq 1 60); do
+    shot
+    [ "$(cell_colours "$1" "$2")" = "$3" ] && return 0
+    sleep 0.1
+  done
+}
+wait_for_cell 40 20 "$BLUE "
 expect_cell "the blue background" 40 20 "$BLUE "
 expect_cell "a yellow letter of the title" 14 7 "$BLUE $YELLOW "
 expect_cell "a highlighted blank" 5 2 "$GREY "
@@ -120,4 +136,16 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 ls "$WORK/C" | grep -q 1 || fail "the keypad's 1 did not reach the directory name: $(ls "$WORK/C")"
+kill "$XTERM_PID" 2>/dev/null
+wait "$XTERM_PID" 2>/dev/null
+XTERM_PID=""
+
+# Once the program has ended (Ende on the main screen), xterm's colour 4 is
+# its own again.
+start_xterm after
+wait_for_cell 40 20 "$BLUE "
+expect_cell "the blue background of a second run" 40 20 "$BLUE "
+key e
+wait_for_cell 40 1 "$XTERM_BLUE "
+expect_cell "xterm's own blue after the end" 40 1 "$XTERM_BLUE "
 echo "xterm pixels: ok"

@@ -84,7 +84,11 @@ class Dos {
   [[nodiscard]] int Stat(const DosPath& path, HostEntry& out);
   // Entries of a directory matching the last name of `pattern` (wildcards
   // allowed); `dir_style` as PatternForm. The directory is given in `dir`.
-  [[nodiscard]] int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false);
+  // With `kinds_only` only the names and whether each is a directory are
+  // sure (size, time and read-only may be left 0): cheaper for a caller
+  // that opens each file anyway.
+  [[nodiscard]] int Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style = false,
+                         bool kinds_only = false);
   // Copies one file (host-fast), keeping its modification time. The new
   // content is written beside the target and replaces it only when complete:
   // a copy that fails (101 disk full or write error, 100 read error) leaves

@@ -181,19 +181,22 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
     return it->second;
   DIR* dir = opendir(host_dir.c_str());
   if (dir == nullptr) return kEmpty;
-  std::vector<std::string> hosts;
+  std::vector<std::pair<std::string, unsigned char>> found;
   while (const dirent* e = readdir(dir))
-    if (e->d_name[0] != '.') hosts.emplace_back(e->d_name);
+    if (e->d_name[0] != '.') found.emplace_back(e->d_name, e->d_type);
   closedir(dir);
-  std::sort(hosts.begin(), hosts.end());
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> hosts;
+  hosts.reserve(found.size());
+  for (const auto& f : found) hosts.push_back(f.first);
   const std::vector<std::string> dos = AssignDosNames(hosts);
   Listing l;
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
-    l.names.emplace_back(dos[i], hosts[i]);
     l.by_dos.emplace(dos[i], hosts[i]);
+    l.names.push_back({dos[i], std::move(hosts[i]), found[i].second});
   }
   return listings_[host_dir] = std::move(l);
 }
@@ -243,13 +246,38 @@ int DriveTable::Lookup(int d, const std::string& host_dir, const std::string& do
   return StatEntry(d, host_dir, it->second, dos_name, out);
 }
 
-std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir) {
+std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir,
+                                        const std::function<bool(const std::string&)>& wanted, bool kinds_only) {
   std::vector<HostEntry> out;
-  const auto names = NamesOf(host_dir).names;  // a copy: StatEntry may not touch it, but stay safe
-  for (const auto& [dos, host] : names) {
-    HostEntry e;
-    if (StatEntry(d, host_dir, host, dos, e) == kDosOk) out.push_back(std::move(e));
+  if (NamesOf(host_dir).names.empty()) return out;
+  const auto it = listings_.find(host_dir);
+  if (it == listings_.end()) return out;
+  Listing& l = it->second;
+  if (!l.sorted) {
+    std::sort(l.names.begin(), l.names.end(), [](const auto& a, const auto& b) { return a.host < b.host; });
+    l.sorted = true;
   }
+  const auto names = l.names;  // a copy: StatEntry may not touch it, but stay safe
+  // Each entry is looked at relative to the open directory: one path walk
+  // for the listing instead of one per entry.
+  const int dir_fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
+  for (const auto& name : names) {
+    if (wanted && !wanted(name.dos)) continue;
+    HostEntry e;
+    if (kinds_only && (name.kind == DT_REG || name.kind == DT_DIR)) {
+      e.dos_name = name.dos;
+      e.host_path = e.entry_path = prefix + name.host;
+      e.is_dir = name.kind == DT_DIR;
+      out.push_back(std::move(e));
+      continue;
+    }
+    struct stat st;
+    if (dir_fd >= 0 && ::fstatat(dir_fd, name.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (StatEntry(d, host_dir, name.host, name.dos, e, dir_fd >= 0 ? &st : nullptr) == kDosOk)
+      out.push_back(std::move(e));
+  }
+  if (dir_fd >= 0) ::close(dir_fd);
   return out;
 }
 
@@ -281,9 +309,9 @@ bool DriveTable::DosPathOf(int d, const std::string& host_dir, DosPath& out) {
     if (end > i) {
       const std::string comp = rest.substr(i, end - i);
       const Listing& l = NamesOf(dir);
-      const auto it = std::find_if(l.names.begin(), l.names.end(), [&](const auto& e) { return e.second == comp; });
+      const auto it = std::find_if(l.names.begin(), l.names.end(), [&](const auto& e) { return e.host == comp; });
       if (it == l.names.end()) return false;  // hidden
-      p.names.push_back(it->first);
+      p.names.push_back(it->dos);
       dir = dir == "/" ? "/" + comp : dir + "/" + comp;
     }
     i = end + 1;
@@ -343,9 +371,10 @@ void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos
   Listing& l = it->second;
   l.mtime = dir_now.st_mtim;
   l.by_dos.emplace(dos_name, host_name);
-  const auto pos = std::lower_bound(l.names.begin(), l.names.end(), host_name,
-                                    [](const auto& entry, const std::string& h) { return entry.second < h; });
-  l.names.insert(pos, {dos_name, host_name});
+  // Appended now, sorted when a listing in host order is next wanted: a
+  // copy of N files into one directory stays linear.
+  if (l.sorted && !l.names.empty() && host_name < l.names.back().host) l.sorted = false;
+  l.names.push_back({dos_name, host_name, DT_UNKNOWN});
 }
 
 bool DriveTable::ListedAsFree(const std::string& host_dir, const struct stat& dir_now,

@@ -4,6 +4,7 @@
 // below each drive's directory, and free space with an optional medium size.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,9 +52,13 @@ class DriveTable {
   int ResolveDirectory(const DosPath& path, int count, std::string& host_dir);
   // The entry named `dos_name` in a resolved host directory: 0 or 2.
   int Lookup(int drive, const std::string& host_dir, const std::string& dos_name, HostEntry& out);
-  // Every visible entry of a resolved host directory, in the byte order of
-  // the host names.
-  std::vector<HostEntry> List(int drive, const std::string& host_dir);
+  // Every visible entry of a resolved host directory whose DOS name is
+  // `wanted` (all without it), in the byte order of the host names. With
+  // `kinds_only`, an entry whose kind (file or directory) the directory's
+  // listing already tells is not looked at: its size, time and read-only
+  // flag are left 0.
+  std::vector<HostEntry> List(int drive, const std::string& host_dir,
+                              const std::function<bool(const std::string&)>& wanted = nullptr, bool kinds_only = false);
   // The host name under which DOS creates `dos_name`.
   static std::string HostNameFor(const std::string& dos_name);
   // The DOS path of a host directory inside a drive (false if it is outside
@@ -88,7 +93,12 @@ class DriveTable {
   struct Listing {
     std::uint64_t dev = 0, ino = 0;
     std::timespec mtime{};
-    std::vector<std::pair<std::string, std::string>> names;  // (dos, host), host byte order
+    struct Name {
+      std::string dos, host;
+      unsigned char kind;  // the host entry's type as listed (DT_UNKNOWN when not known)
+    };
+    std::vector<Name> names;  // host byte order once sorted
+    bool sorted = true;       // false while names made here are appended unsorted
     std::map<std::string, std::string> by_dos;
   };
   const Listing& NamesOf(const std::string& host_dir);

@@ -166,7 +166,7 @@ int Dos::RemoveDirectory(std::string_view name) {
   return kDosOk;
 }
 
-int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style) {
+int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style, bool kinds_only) {
   out.clear();
   DosPath p;
   if (const int rc = Canonicalize(pattern, p, true); rc != kDosOk) return rc;
@@ -179,9 +179,9 @@ int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& 
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
   if (!drives_.Ready(p.drive)) return kDosDriveNotReady;
   dir = p;
-  for (const HostEntry& e : drives_.List(p.drive, host))
-    if (MatchesPattern(e.dos_name, form))
-      out.push_back(DosDirEntry{e.dos_name, e.is_dir, e.read_only, e.size, e.mtime.tv_sec});
+  const auto matches = [&form](const std::string& dos_name) { return MatchesPattern(dos_name, form); };
+  for (const HostEntry& e : drives_.List(p.drive, host, matches, kinds_only))
+    out.push_back(DosDirEntry{e.dos_name, e.is_dir, e.read_only, e.size, e.mtime.tv_sec});
   return kDosOk;
 }
 

@@ -66,12 +66,17 @@ std::string FullScreenMode::EnterSequence() const {
   out += TerminfoString("clear") + TerminfoString("smkx");
   // Keys with Alt held as the terminal's meta mode sends them.
   out += TerminfoString("smm");
+  if (palette_ != nullptr) out += palette_->Load();
   if (keyboard_protocol_) out += TerminalKeys::kKeyboardProtocolOn;
   return out;
 }
 
-std::string FullScreenMode::LeaveSequence() const {
-  std::string out = keyboard_protocol_ ? TerminalKeys::kKeyboardProtocolOff : "";
+std::string FullScreenMode::KeyboardOff() const { return keyboard_protocol_ ? TerminalKeys::kKeyboardProtocolOff : ""; }
+
+std::string FullScreenMode::ColoursBack() const { return palette_ != nullptr ? palette_->Restore() : ""; }
+
+std::string FullScreenMode::ScreenBack() const {
+  std::string out;
   // Normal colours, the whole screen scrolling (a frame may have left a
   // scroll region set), the cursor at the bottom-left on a line of the
   // normal colours, where the shell goes on.
@@ -99,13 +104,20 @@ void FullScreenMode::SetKeyboardProtocol(bool on) {
   if (!left_) UpdateSignals();
 }
 
+void FullScreenMode::SetPalette(TerminalPalette* palette) {
+  palette_ = palette;
+  if (!left_) UpdateSignals();
+}
+
 void FullScreenMode::Leave() {
   if (left_) return;
   left_ = true;
   // From here on a suspend or a signal must not enter the full screen again.
   signals_.SetEnterSequence("");
   signals_.SetLeaveSequence("");
-  WriteAll(fd_, LeaveSequence());
+  WriteAll(fd_, KeyboardOff());
+  if (palette_ != nullptr) palette_->GiveBack();  // once, as it was loaded
+  WriteAll(fd_, ScreenBack());
   if (have_modes_) SetModes(fd_, shell_modes_);
 }
 

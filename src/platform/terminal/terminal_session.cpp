@@ -15,6 +15,7 @@
 #include "platform/terminal/steady_clock.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_palette.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_speaker.h"
 #include "platform/terminal/terminfo.h"
@@ -189,12 +190,17 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   TerminalSignals signals(STDOUT_FILENO);
   if (!OpenTerminal(program_name, term)) return 1;
   const LoadedTerminal loaded;
-  FullScreenMode screen(STDOUT_FILENO, signals);
-
   const int colours = TerminalColours();
   const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
-  TerminalDisplay display(mono ? ColourDepth::kNone : ChooseDepth(colours), utf8, STDOUT_FILENO, CentreFrame());
+  TerminalPalette palette(
+      mono ? PaletteBytes{} : ChoosePalette(PaletteCaps::FromTerminfo(), std::getenv("KORMELDAVINTE_PALETTE")),
+      STDOUT_FILENO);
+  FullScreenMode screen(STDOUT_FILENO, signals);
+  const ColourDepth depth = mono ? ColourDepth::kNone : palette.Used() ? ColourDepth::kSixteen : ChooseDepth(colours);
+  TerminalDisplay display(depth, utf8, STDOUT_FILENO, CentreFrame());
   screen.SetRows(display.Rows());
+  palette.Take();
+  screen.SetPalette(&palette);
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();

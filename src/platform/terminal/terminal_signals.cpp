@@ -23,9 +23,10 @@ struct SignalState {
   int tty_fd = -1;
   termios original{};
   bool have_original = false;
-  char leave[512]{};
+  // Room for the mode switches and a palette load of 16 colours.
+  char leave[1024]{};
   std::size_t leave_len = 0;
-  char enter[512]{};
+  char enter[1024]{};
   std::size_t enter_len = 0;
   int wake_read = -1;
   int wake_write = -1;

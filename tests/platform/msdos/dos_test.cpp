@@ -337,13 +337,16 @@ TEST(DosContainment, NothingOutsideTheDriveIsReachable) {
   // A link that stays inside works like the directory it names.
   ASSERT_EQ(f.dos.Open("REIN\\DA.TXT", kAccessRead, file), 0);
   EXPECT_EQ(file.Close(), 0);
-  // Links out, devices and pipes do not show in a listing.
-  std::vector<DosDirEntry> found;
-  DosPath dir;
-  ASSERT_EQ(f.dos.Find("*.*", found, dir), 0);
-  std::vector<std::string> names;
-  for (const auto& e : found) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"REIN", "INNEN"}));
+  // Links out, devices and pipes do not show in a listing, whether it looks
+  // at every entry or only at those whose kind the directory does not tell.
+  for (const bool kinds_only : {false, true}) {
+    std::vector<DosDirEntry> found;
+    DosPath dir;
+    ASSERT_EQ(f.dos.Find("*.*", found, dir, false, kinds_only), 0);
+    std::vector<std::string> names;
+    for (const auto& e : found) names.push_back(e.name + (e.is_dir ? "\\" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"REIN\\", "INNEN\\"})) << kinds_only;
+  }
   // Deleting a link inside removes the link, not its target.
   ASSERT_EQ(symlink((f.a / "innen/da.txt").c_str(), (f.a / "ZEIGER.TXT").c_str()), 0);
   EXPECT_EQ(f.dos.Delete("ZEIGER.TXT"), 0);
@@ -469,6 +472,25 @@ TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
   ASSERT_EQ(symlink(moved.c_str(), sub.c_str()), 0);
   EXPECT_EQ(run.Copy("D.TXT", "D.TXT"), kDosPathNotFound);
   EXPECT_FALSE(Exists(moved + "/D.TXT"));
+}
+
+// Files a run makes are listed afterwards in host order among those that
+// were there, whatever order they were made in.
+TEST(DosCopyRun, ListingAfterwardsKeepsHostOrder) {
+  DosFixture f;
+  for (const char* name : {"Z.TXT", "A.TXT", "N.TXT"}) f.a.Write(name, name);
+  f.c.Write("M.TXT", "m");
+  std::vector<DosDirEntry> found;
+  DosPath dir;
+  ASSERT_EQ(f.dos.Find("C:\\*.*", found, dir), 0);  // the target's listing is kept from here on
+  {
+    DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {}});
+    for (const char* name : {"Z.TXT", "A.TXT", "N.TXT"}) ASSERT_EQ(run.Copy(name, name), 0);
+  }
+  ASSERT_EQ(f.dos.Find("C:\\*.*", found, dir), 0);
+  std::vector<std::string> names;
+  for (const auto& e : found) names.push_back(e.name + " " + std::to_string(e.size));
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT 5", "M.TXT 1", "N.TXT 5", "Z.TXT 5"}));
 }
 
 // A replacement counts against the free space while it is written, takes the

@@ -1,0 +1,92 @@
+#include "platform/terminal/terminal_palette.h"
+
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/vga_palette.h"
+#include "platform/terminal/cell_style.h"
+#include "platform/terminal/terminfo.h"
+
+namespace kdv {
+namespace {
+
+std::string Format(const std::string& cap, int a, int b = 0, int c = 0, int d = 0) {
+  const char* s = tiparm(cap.c_str(), a, b, c, d);
+  return s != nullptr ? s : "";
+}
+
+// Whether entries 0-15 are written as ESC [ 30-37 m, 90-97 m (and 40-47,
+// 100-107 for the background).
+bool ShortCodes(const std::string& setaf, const std::string& setab) {
+  if (setaf.empty() || setab.empty()) return false;
+  for (int i = 0; i < 16; ++i) {
+    const std::string digit = std::to_string(i % 8);
+    const std::string fg = (i < 8 ? "\x1b[3" : "\x1b[9") + digit + "m";
+    const std::string bg = (i < 8 ? "\x1b[4" : "\x1b[10") + digit + "m";
+    if (Format(setaf, i) != fg || Format(setab, i) != bg) return false;
+  }
+  return true;
+}
+
+// A colour byte as initc wants it, 0-1000: the smallest value the
+// terminal's own scaling back (value * 255 / 1000, cut or rounded) turns
+// into the byte again.
+int Thousandths(std::uint32_t byte) { return static_cast<int>((byte * 1000 + 254) / 255); }
+
+void WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+PaletteCaps PaletteCaps::FromTerminfo() {
+  PaletteCaps c;
+  c.ccc = tigetflag("ccc") > 0;
+  c.colours = tigetnum("colors");
+  c.initc = TerminfoString("initc");
+  c.oc = TerminfoString("oc");
+  c.setaf = TerminfoString("setaf");
+  c.setab = TerminfoString("setab");
+  return c;
+}
+
+PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice) {
+  if (choice != nullptr && std::strcmp(choice, "keep") == 0) return {};
+  if (!caps.ccc || caps.initc.empty() || caps.oc.empty() || caps.colours < 16) return {};
+  if (!ShortCodes(caps.setaf, caps.setab)) return {};
+  PaletteBytes bytes;
+  for (int entry = 0; entry < 16; ++entry) {
+    // Terminal entry n shows the PC colour whose ANSI number is n.
+    const std::uint32_t rgb = kVgaPalette[PcToAnsi(entry)];
+    bytes.load +=
+        Format(caps.initc, entry, Thousandths(rgb >> 16), Thousandths((rgb >> 8) & 0xFF), Thousandths(rgb & 0xFF));
+  }
+  bytes.restore = caps.oc;
+  return bytes;
+}
+
+void TerminalPalette::Take() {
+  if (!Used() || loaded_) return;
+  WriteAll(fd_, bytes_.load);
+  loaded_ = true;
+}
+
+void TerminalPalette::GiveBack() {
+  if (!loaded_) return;
+  WriteAll(fd_, bytes_.restore);
+  loaded_ = false;
+}
+
+}  // namespace kdv
