@@ -4,8 +4,6 @@
 //
 //   kdv_frame_writer_bench [--frames N] [--results FILE]
 
-#include <curses.h>
-#include <term.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 
 #include "platform/base/cp437.h"
 #include "platform/terminal/screen_writer.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ int main(int argc, char** argv) {
     }
   }
   int err = 0;
-  if (setupterm(const_cast<char*>("xterm-256color"), STDOUT_FILENO, &err) != OK) {
+  if (!kdv::LoadTerminfo("xterm-256color", STDOUT_FILENO, err)) {
     std::fprintf(stderr, "kdv_frame_writer_bench: no terminfo entry for xterm-256color\n");
     return 1;
   }

@@ -238,9 +238,9 @@ if want dropdown; then
 fi
 
 # --- How the installer is linked -----------------------------------------
-# The installer as built (position-independent, ncursesw from the system)
-# against itself with ncursesw linked in, and without position
-# independence: the price of each choice at start-up. Shared ncursesw maps
+# The installer as built (position-independent, libtinfo from the system)
+# against itself with libtinfo linked in, and without position
+# independence: the price of each choice at start-up. Shared libtinfo maps
 # whole library pages where the static link packs only the code used; up
 # to a fifth more is accepted for the system's library and its updates.
 link_variant() {  # title, bound, program file, what it is
@@ -251,7 +251,7 @@ link_variant() {  # title, bound, program file, what it is
     --name "$4" "${absent[@]}" "${OURS_SANDBOX[@]}" --quit "Esc" -- "$3"
 }
 if want link; then
-  link_variant "start-up: ncursesw shared vs linked in" 1.2 "$OUT/kdv_install_static_ncursesw" "ncursesw static"
+  link_variant "start-up: libtinfo shared vs linked in" 1.2 "$OUT/kdv_install_static_tinfo" "libtinfo static"
   link_variant "start-up: PIE vs no PIE" 1.1 "$OUT/kdv_install_no_pie" "no PIE"
 fi
 

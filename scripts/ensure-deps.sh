@@ -6,7 +6,7 @@
 set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
-packages=(cmake g++ ninja-build libncurses-dev)
+packages=(cmake g++ ninja-build pkgconf libncurses-dev)
 # ncurses-term: the terminal types of the terminal matrix test; xterm to
 # x11-utils: the xterm pixel test under Xvfb; pulseaudio: the test that plays
 # the tones through a private sound server.

@@ -5,8 +5,9 @@
 #                                 starts PROG in a fresh 80 x 25 pane (TERM from
 #                                 KDV_TERM, default tmux-256color; LANG C.UTF-8;
 #                                 KORMELDAVINTE_SPEAKER=bell unless given);
-#                                 when PROG ends its exit code and `stty -a` are
-#                                 recorded and an interactive shell takes the pane
+#                                 when PROG ends its exit code and `stty -a` (and
+#                                 `stty -g`) are recorded and an interactive shell
+#                                 takes the pane
 #   kdv_pid                       process id of the running PROG
 #   kdv_wait_for TEXT [SECONDS]   waits until the pane shows TEXT (a fixed string)
 #   kdv_wait_gone TEXT [SECONDS]  waits until the pane no longer shows TEXT
@@ -16,6 +17,7 @@
 #   kdv_keys KEY...               tmux send-keys (key names); kdv_type TEXT sends literally
 #   kdv_wait_exit [SECONDS]       waits for PROG's end and prints its exit code
 #   kdv_stty                      `stty -a` as recorded after PROG ended
+#   kdv_stty_saved                `stty -g` as recorded after PROG ended
 #   kdv_resize COLS ROWS          resizes the pane's window
 #   kdv_fail MESSAGE              prints the message and the screen, exits 1
 #   kdv_expect_eq WHAT EXPECTED ACTUAL
@@ -44,7 +46,7 @@ kdv_run() {
   kdv_tmux kill-server 2>/dev/null || true
   KDV_RUNS=$((KDV_RUNS + 1))
   KDV_SOCKET="$KDV_SOCKET_BASE-$KDV_RUNS"
-  rm -f "$KDV_TMP/exit" "$KDV_TMP/pid" "$KDV_TMP/stty"
+  rm -f "$KDV_TMP/exit" "$KDV_TMP/pid" "$KDV_TMP/stty" "$KDV_TMP/stty-g"
   local env_args=()
   while [ $# -gt 0 ] && [[ "$1" == *=* ]]; do env_args+=("$1"); shift; done
   {
@@ -57,6 +59,7 @@ kdv_run() {
     for a in "${env_args[@]+"${env_args[@]}"}" "$@"; do printf ' %q' "$a"; done
     echo
     echo 'code=$?'
+    printf 'stty -g > %q\n' "$KDV_TMP/stty-g"
     printf 'stty -a > %q\n' "$KDV_TMP/stty"
     printf 'echo $code > %q.part && mv %q.part %q\n' "$KDV_TMP/exit" "$KDV_TMP/exit" "$KDV_TMP/exit"
     echo "PS1='$ ' exec sh -i"
@@ -76,6 +79,7 @@ kdv_keys() { kdv_tmux send-keys "$@"; }
 kdv_type() { kdv_tmux send-keys -l "$1"; }
 kdv_resize() { kdv_tmux resize-window -x "$1" -y "$2"; }
 kdv_stty() { cat "$KDV_TMP/stty"; }
+kdv_stty_saved() { cat "$KDV_TMP/stty-g"; }
 
 kdv_wait_for() {
   local text=$1 limit=${2:-10} i

@@ -1,7 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
+#include <algorithm>
+#include <string>
 
 #include "platform/msdos/dos.h"
 
@@ -37,13 +38,20 @@ bool Dos::LoadState(int fd) {
   ssize_t n;
   while (text.size() < 65536 && (n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0)
     text.append(buf, static_cast<std::size_t>(n));
-  std::istringstream in(text);
+  // Line by line; a last line without its line feed counts too.
+  std::size_t pos = 0;
+  const auto next_line = [&](std::string& line) {
+    if (pos >= text.size()) return false;
+    const std::size_t end = std::min(text.find('\n', pos), text.size());
+    line.assign(text, pos, end - pos);
+    pos = end + 1;
+    return true;
+  };
   std::string line;
   int drive = -1;
-  if (std::getline(in, line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z')
-    drive = line[0] - 'A';
+  if (next_line(line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z') drive = line[0] - 'A';
   // Every directory is checked again: the file comes from another program.
-  while (std::getline(in, line)) {
+  while (next_line(line)) {
     const PathParse parse = SplitDosPath(line);
     if (!parse.has_drive || parse.bad_drive || !parse.absolute) continue;
     DosPath p;

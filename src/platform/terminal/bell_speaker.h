@@ -1,5 +1,6 @@
 #pragma once
-// The PC speaker on a terminal: each tone start rings the terminal bell once.
+// The PC speaker on a terminal: each tone start rings the bell of the
+// terminal on standard output once (the loaded terminfo entry's).
 // The tone's duration is the program's own delay on the real clock.
 #include "platform/host/host.h"
 

@@ -1,6 +1,5 @@
 #include "platform/terminal/screen_writer.h"
 
-#include <curses.h>
 #include <term.h>
 
 #include <algorithm>

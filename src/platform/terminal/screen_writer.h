@@ -27,7 +27,7 @@ struct TermCaps {
   bool bce = false;                  // erased cells take the current background colour
   bool onlcr = false;                // the tty turns a line feed into carriage return and line feed
 
-  // The current terminal's (setupterm or newterm must have run).
+  // The current terminal's (setupterm must have run).
   static TermCaps FromTerminfo();
 };
 

@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_display.h"
 
-#include <curses.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,7 +58,20 @@ Pen PenOf(const CellStyle& s) { return Pen{s.fg, s.bg, s.bold, s.underline, s.re
 std::pair<int, int> SizeOf(int fd) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return {ws.ws_row, ws.ws_col};
-  return {LINES, COLS};
+  const int rows = TerminfoNumber("lines");
+  const int cols = TerminfoNumber("cols");
+  return {rows > 0 ? rows : 24, cols > 0 ? cols : 80};
+}
+
+// The bytes that give the cursor a look: 0 hidden, 1 normal, 2 very
+// visible (normal where the terminal has no such look).
+std::string CursorLook(int mode) {
+  if (mode == 0) return TerminfoString("civis");
+  if (mode == 2) {
+    std::string very = TerminfoString("cvvis");
+    if (!very.empty()) return very;
+  }
+  return TerminfoString("cnorm");
 }
 
 int TextColumns(const std::string& utf8) {
@@ -85,11 +97,6 @@ TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool 
     mono_pens_[attr] = writer_.PenId(PenOf(mono));
     mono_invisible_[attr] = mono.invisible;
   }
-  // ncurses clears the screen on its first refresh: that happens now, not
-  // over a frame later (reading a key refreshes).
-  werase(stdscr);
-  wnoutrefresh(stdscr);
-  doupdate();
   too_small_ = rows_ < kScreenRows || cols_ < kScreenColumns;
   if (too_small_) DrawNotice();
 }
@@ -162,22 +169,22 @@ void TerminalDisplay::Draw() {
   int mode = 0;
   if (frame_.cursor_visible) mode = frame_.cursor_end - frame_.cursor_start >= 3 ? 2 : 1;
   // The cursor is hidden before the cells are drawn and shown after them.
+  std::string out;
   if (mode == 0 && cursor_mode_ != 0) {
-    curs_set(0);
+    out += CursorLook(0);
     cursor_mode_ = 0;
   }
-  std::string out;
   writer_.Update(want_.data(), out);
   if (mode != 0) {
     const int row = frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
     const int col = frame_.cursor_col < 1 ? 1 : frame_.cursor_col > kScreenColumns ? kScreenColumns : frame_.cursor_col;
     writer_.PlaceCursor(row, col, out);
   }
-  Send(out);
   if (mode != cursor_mode_) {
-    if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+    out += CursorLook(mode);
     cursor_mode_ = mode;
   }
+  Send(out);
   drawn_ = true;
 }
 
@@ -211,7 +218,7 @@ void TerminalDisplay::DrawNotice() {
   }
   writer_.Forget(rows_, cols_);  // the notice covers the screen
   if (cursor_mode_ != 0) {
-    curs_set(0);
+    out += CursorLook(0);
     cursor_mode_ = 0;
   }
   Send(out);
@@ -229,9 +236,7 @@ void TerminalDisplay::Repaint() {
   ResetTerminal();
   too_small_ = rows_ < kScreenRows || cols_ < kScreenColumns;
   writer_.Forget(rows_, cols_);  // the next frame clears and draws everything
-  // The terminal's cursor mode is unknown now; make ncurses send it again.
-  curs_set(cursor_mode_ == 0 ? 1 : 0);
-  cursor_mode_ = -1;
+  cursor_mode_ = -1;             // the terminal's cursor look is unknown now: sent again
   drawn_ = false;
   if (too_small_) {
     DrawNotice();

@@ -2,9 +2,8 @@
 // The PC screen on a real terminal: the 80 x 25 cells in the middle of the
 // terminal with a black border (or in the top-left corner), sent only when a
 // frame is presented and then only what changed (ScreenWriter works out the
-// bytes), and the size notice while the terminal is too small. ncurses sets
-// the terminal up and sets the cursor's look; everything on screen is
-// written here directly, so ncurses' own screen copies are never used.
+// bytes), and the size notice while the terminal is too small, with the
+// cursor's look. FullScreenMode has taken the terminal before.
 #include <array>
 #include <string>
 
@@ -17,8 +16,8 @@ namespace kdv {
 
 class TerminalDisplay : public Display {
  public:
-  // Works on the current ncurses screen, whose output goes to out_fd (a
-  // terminal; its size is asked from it). utf8: the locale can show the
+  // Works on the loaded terminfo entry's terminal, whose output goes to
+  // out_fd (a terminal; its size is asked from it). utf8: the locale can show the
   // Unicode glyphs. centre: a larger terminal shows the screen in its middle,
   // otherwise in its top-left corner.
   TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre = true);
@@ -32,7 +31,8 @@ class TerminalDisplay : public Display {
   // Sends the whole screen again (after the terminal was used by others).
   void Repaint();
   // Leaves the terminal with normal colours, the whole screen scrolling and
-  // the cursor in the bottom-left corner, before endwin. Also on destruction.
+  // the cursor in the bottom-left corner, before the full screen is left.
+  // Also on destruction.
   void Release();
 
   bool TooSmall() const { return too_small_; }
@@ -64,7 +64,7 @@ class TerminalDisplay : public Display {
   bool released_ = false;
   int rows_;
   int cols_;
-  int cursor_mode_ = -1;  // last curs_set value
+  int cursor_mode_ = -1;  // the cursor's last look (0 hidden, 1 normal, 2 very visible)
 };
 
 }  // namespace kdv

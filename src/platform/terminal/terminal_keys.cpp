@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_keys.h"
 
-#include <curses.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -58,14 +57,7 @@ TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd,
       clock_(clock),
       input_fd_(input_fd),
       service_(std::move(service)),
-      decoder_(clock, KeyDecoder::kEscDelayMs, TerminfoKeyTableOptions(), TerminfoKeySequences()) {
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);  // the terminal's keypad transmit mode (smkx); the bytes are read here
-  meta(stdscr, TRUE);
-}
+      decoder_(clock, KeyDecoder::kEscDelayMs, TerminfoKeyTableOptions(), TerminfoKeySequences()) {}
 
 namespace {
 

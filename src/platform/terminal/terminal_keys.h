@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard of the emulated PC, read from the terminal. The bytes are
-// read here, not by ncurses, so that each is stamped with the time it came
+// read here, byte by byte as FullScreenMode's input modes deliver them, in
+// the keypad mode it chose, so that each is stamped with the time it came
 // (the Esc delay is judged by arrival, also for keys typed while the program
 // was busy) and so that Esc waits for one delay only. Like the PC's keyboard
 // buffer, at most kBufferKeys keys are decoded ahead; the rest waits unread
@@ -26,8 +27,9 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
  public:
   static constexpr std::size_t kBufferKeys = 15;
 
-  // Sets the input modes on the current ncurses screen. service runs
-  // whenever a wait wakes (resize, resume).
+  // Reads input_fd, a terminal in FullScreenMode's modes, with the loaded
+  // terminfo entry's key names. service runs whenever a wait wakes (resize,
+  // resume).
   TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd, std::function<void()> service);
 
   PcKey WaitKey() override;

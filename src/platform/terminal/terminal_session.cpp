@@ -1,9 +1,7 @@
 #include "platform/terminal/terminal_session.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -13,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal/full_screen_mode.h"
 #include "platform/terminal/steady_clock.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keys.h"
@@ -30,91 +29,31 @@ void Fail(std::string_view program_name, const std::string& text) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(), text.c_str());
 }
 
-// Terminal capability strings, empty when the terminal lacks them.
-std::string Caps(std::initializer_list<const char*> names) {
-  std::string out;
-  for (const char* name : names) out += TerminfoString(name);
-  return out;
-}
-
-// What an abnormal end or a suspend writes to leave the full screen: normal
-// colours, the whole screen scrolling again (the display may have left a
-// scroll region set), the cursor, the keypad and the normal screen.
-std::string LeaveSequence(int rows) {
-  std::string out = Caps({"sgr0"});
-  const std::string csr = TerminfoString("csr");
-  if (!csr.empty()) out += tiparm(csr.c_str(), 0, rows - 1);
-  return out + Caps({"cnorm", "rmkx", "rmcup"});
-}
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-
-SCREEN* NewScreen() {
-  // TerminalDisplay writes everything on screen itself and asks the terminal
-  // for its size; ncurses' copies of the screen stay unused. ncurses takes
-  // its screen size from LINES and COLUMNS where they are set: one cell keeps
-  // it from allocating and filling three copies of the whole terminal.
-  ScopedEnv one_line("LINES", "1");
-  ScopedEnv one_column("COLUMNS", "1");
-  return newterm(nullptr, stdout, stdin);
-}
-
-// Leaves the full-screen mode once, whichever way the run ends.
-class ScreenGuard {
- public:
-  explicit ScreenGuard(SCREEN* screen) : screen_(screen) {}
-  ~ScreenGuard() { Leave(); }
-  void Leave() {
-    if (screen_ == nullptr) return;
-    curs_set(1);
-    endwin();
-    delscreen(screen_);
-    screen_ = nullptr;
-  }
-
- private:
-  SCREEN* screen_;
-};
-
 // Whether the terminal can show the screen: it must be able to put the
 // cursor anywhere (glass and hard-copy terminals cannot).
 enum class TerminalKind { kUnknown, kCannotDraw, kScreen };
 
+// Loads the terminal's terminfo entry; it stays loaded when the terminal can
+// show the screen.
 TerminalKind DescribeTerminal(const char* term) {
   int error = 0;
-  TERMINAL* saved = cur_term;
-  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+  if (!LoadTerminfo(term, STDOUT_FILENO, error)) {
     // 1: the entry is there, but for a hard-copy terminal.
     return error == 1 ? TerminalKind::kCannotDraw : TerminalKind::kUnknown;
   }
-  const bool can_draw = !TerminfoString("cup").empty() && tigetflag("hc") <= 0 && tigetflag("os") <= 0;
-  del_curterm(cur_term);
-  set_curterm(saved);
+  const bool can_draw = !TerminfoString("cup").empty() && !TerminfoFlag("hc") && !TerminfoFlag("os");
+  if (!can_draw) UnloadTerminfo();
   return can_draw ? TerminalKind::kScreen : TerminalKind::kCannotDraw;
 }
+
+// The loaded terminfo entry, freed when the run ends.
+class LoadedTerminal {
+ public:
+  LoadedTerminal() = default;
+  ~LoadedTerminal() { UnloadTerminfo(); }
+  LoadedTerminal(const LoadedTerminal&) = delete;
+  LoadedTerminal& operator=(const LoadedTerminal&) = delete;
+};
 
 }  // namespace
 
@@ -168,29 +107,25 @@ std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, con
   return speaker_choice;
 }
 
-// The ncurses screen for a terminal that can show the full screen, or null
-// (with the reason reported) for one that cannot.
-SCREEN* OpenScreen(std::string_view program_name, const char* term) {
+// Whether the terminal can show the full screen; its terminfo entry is
+// loaded when it can, the reason reported when it cannot.
+bool OpenTerminal(std::string_view program_name, const char* term) {
   switch (DescribeTerminal(term)) {
     case TerminalKind::kUnknown:
       Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
-      return nullptr;
-    case TerminalKind::kCannotDraw: Fail(program_name, kCannotDraw); return nullptr;
+      return false;
+    case TerminalKind::kCannotDraw: Fail(program_name, kCannotDraw); return false;
     case TerminalKind::kScreen: break;
   }
-  SCREEN* screen = NewScreen();
-  if (screen == nullptr) Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
-  return screen;
+  return true;
 }
 
-// Whether the screen is monochrome; colours are started on the terminal
-// when it is not.
-bool StartColours() {
-  // COLORS is known only after start_color(); ask terminfo first.
-  const int colours = has_colors() ? tigetnum("colors") : 0;
-  const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
-  if (!mono) start_color();
-  return mono;
+// The terminal's colour count: none where it has no way to set colours.
+int TerminalColours() {
+  const auto has = [](const char* name) { return !TerminfoString(name).empty(); };
+  const bool can_colour = TerminfoNumber("colors") >= 0 && TerminfoNumber("pairs") >= 0 &&
+                          ((has("setf") && has("setb")) || (has("setaf") && has("setab")) || has("scp"));
+  return can_colour ? TerminfoNumber("colors") : 0;
 }
 
 // Scripts that read the screen by position may ask for the top-left corner.
@@ -223,19 +158,10 @@ int RunProgram(const std::function<void(Pc&)>& program, const PcConfig& config, 
 }
 
 // Back to the normal screen once the program has ended.
-void LeaveFullScreen(std::optional<Pc>& pc, TerminalSignals& signals, bool keyboard_protocol, TerminalDisplay& display,
-                     TerminalPalette& palette, ScreenGuard& guard) {
+void LeaveFullScreen(std::optional<Pc>& pc, TerminalDisplay& display, FullScreenMode& screen) {
   if (pc) pc->console.Present();  // the last frame, as the program left it
-  // From here on a suspend or a signal must not enter the full screen again.
-  signals.SetEnterSequence("");
-  signals.SetLeaveSequence("");
-  if (keyboard_protocol) {
-    const char* off = TerminalKeys::kKeyboardProtocolOff;
-    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, off, std::strlen(off));
-  }
   display.Release();
-  palette.GiveBack();
-  guard.Leave();
+  screen.Leave();
 }
 
 // What the run leaves on stderr after the full screen is gone: the report,
@@ -262,30 +188,19 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   TerminalSignals signals(STDOUT_FILENO);
-  use_extended_names(TRUE);
-  SCREEN* screen = OpenScreen(program_name, term);
-  if (screen == nullptr) return 1;
-  ScreenGuard guard(screen);
-  signals.SetEnterSequence(Caps({"smcup", "smkx", "enacs"}));
-
-  const bool mono = StartColours();
+  if (!OpenTerminal(program_name, term)) return 1;
+  const LoadedTerminal loaded;
+  const int colours = TerminalColours();
+  const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
   TerminalPalette palette(
       mono ? PaletteBytes{} : ChoosePalette(PaletteCaps::FromTerminfo(), std::getenv("KORMELDAVINTE_PALETTE")),
       STDOUT_FILENO);
-  const ColourDepth depth = mono ? ColourDepth::kNone : palette.Used() ? ColourDepth::kSixteen : ChooseDepth(COLORS);
+  FullScreenMode screen(STDOUT_FILENO, signals);
+  const ColourDepth depth = mono ? ColourDepth::kNone : palette.Used() ? ColourDepth::kSixteen : ChooseDepth(colours);
   TerminalDisplay display(depth, utf8, STDOUT_FILENO, CentreFrame());
+  screen.SetRows(display.Rows());
   palette.Take();
-  bool keyboard_protocol = false;
-  const auto enter = [&] {
-    return Caps({"smcup", "smkx", "enacs"}) + palette.Load() +
-           (keyboard_protocol ? TerminalKeys::kKeyboardProtocolOn : "");
-  };
-  const auto leave = [&] {
-    return std::string(keyboard_protocol ? TerminalKeys::kKeyboardProtocolOff : "") + palette.Restore() +
-           LeaveSequence(display.Rows());
-  };
-  signals.SetEnterSequence(enter());
-  signals.SetLeaveSequence(leave());
+  screen.SetPalette(&palette);
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();
@@ -295,7 +210,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != display.Rows() || ws.ws_col != display.Cols())) {
       display.Resize(ws.ws_row, ws.ws_col);
-      signals.SetLeaveSequence(leave());
+      screen.SetRows(display.Rows());
     } else {
       // Back at the old size (it changed and changed back while the program
       // was busy): the terminal may have cleared or moved cells all the same.
@@ -307,11 +222,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   clock.SetTypeAhead(&keys);
   // Keys typed while the size notice hides the program must not act unseen.
   keys.SetHold([&] { return display.TooSmall(); });
-  keyboard_protocol = keys.UseKeyboardProtocol(STDOUT_FILENO);
-  if (keyboard_protocol) {
-    signals.SetEnterSequence(enter());
-    signals.SetLeaveSequence(leave());
-  }
+  screen.SetKeyboardProtocol(keys.UseKeyboardProtocol(STDOUT_FILENO));
   TerminalSpeaker speaker(
       *speaker_choice,
       RemoteSession(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"), std::getenv("PULSE_SERVER")),
@@ -321,7 +232,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   std::optional<Pc> pc;
   std::string report;
   const int code = RunProgram(program, config, program_name, display, keys, speaker, clock, pc, report);
-  LeaveFullScreen(pc, signals, keyboard_protocol, display, palette, guard);
+  LeaveFullScreen(pc, display, screen);
   ReportAfterLeaving(program_name, report, pc, speaker);
   return code;
 }

@@ -29,4 +29,25 @@ std::string TerminfoString(const char* name) {
   return StripDelays(s);
 }
 
+bool LoadTerminfo(const char* term, int fd, int& error) {
+  use_extended_names(TRUE);
+  error = 0;
+  return setupterm(term, fd, &error) == OK;
+}
+
+void UnloadTerminfo() {
+  if (cur_term != nullptr) del_curterm(cur_term);
+}
+
+int TerminfoNumber(const char* name) { return tigetnum(name); }
+
+bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
+
+std::string TerminfoFormatted(const char* name, int a, int b) {
+  const std::string format = TerminfoString(name);
+  if (format.empty()) return {};
+  const char* s = tiparm(format.c_str(), a, b);
+  return s != nullptr ? s : "";
+}
+
 }  // namespace kdv

@@ -1,7 +1,7 @@
 #pragma once
-// An ncurses screen on a pseudo-terminal of a chosen size and TERM, for tests
-// that look at the bytes the backend sends or feed it the bytes a terminal sends.
-#include <curses.h>
+// A pseudo-terminal of a chosen size and TERM, its terminfo entry loaded and
+// in the program's modes, for tests that look at the bytes the backend sends
+// or feed it the bytes a terminal sends.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/terminal/full_screen_mode.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kdv {
 
@@ -31,18 +34,15 @@ class PtyScreen {
     fcntl(master_, F_SETFL, O_NONBLOCK);
     unsetenv("LINES");
     unsetenv("COLUMNS");
-    out_ = fdopen(dup(slave_), "w");
-    in_ = fdopen(dup(slave_), "r");
-    use_extended_names(TRUE);
-    screen_ = newterm(term, out_, in_);
-    if (screen_ == nullptr) throw std::runtime_error(std::string("no terminfo for ") + term);
-    set_term(screen_);
+    int error = 0;
+    if (!LoadTerminfo(term, slave_, error)) throw std::runtime_error(std::string("no terminfo for ") + term);
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    modes = FullScreenMode::ProgramModes(modes);
+    tcsetattr(slave_, TCSANOW, &modes);
   }
   ~PtyScreen() {
-    endwin();
-    delscreen(screen_);
-    std::fclose(out_);
-    std::fclose(in_);
+    UnloadTerminfo();
     close(slave_);
     close(master_);
     setlocale(LC_CTYPE, saved_locale_.c_str());
@@ -86,9 +86,6 @@ class PtyScreen {
   std::string saved_locale_;
   int master_ = -1;
   int slave_ = -1;
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
-  SCREEN* screen_ = nullptr;
 };
 
 }  // namespace kdv

@@ -1,14 +1,13 @@
 #include "platform/terminal/screen_writer.h"
 
-#include <curses.h>
 #include <gtest/gtest.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/vt_screen.h"
 
 namespace kdv {
@@ -20,7 +19,7 @@ constexpr int kCols = ScreenWriter::kCols;
 TermCaps XtermCaps() {
   static const bool loaded = [] {
     int err = 0;
-    return setupterm(const_cast<char*>("xterm-256color"), STDOUT_FILENO, &err) == OK;
+    return LoadTerminfo("xterm-256color", STDOUT_FILENO, err);
   }();
   if (!loaded) return {};
   return TermCaps::FromTerminfo();

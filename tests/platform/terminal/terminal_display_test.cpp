@@ -45,7 +45,6 @@ Frame FrameOf(const VideoBuffer& v) {
 
 TEST(TerminalDisplay, SendsOnlyWhatChanged) {
   PtyScreen pty("xterm-256color", 25, 80);
-  start_color();
   TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   pty.TakeOutput();
   VideoBuffer v = ViewerScreen(1);
@@ -66,7 +65,6 @@ TEST(TerminalDisplay, SendsOnlyWhatChanged) {
 
 TEST(TerminalDisplay, ShiftedRowsScrollInsteadOfBeingResent) {
   PtyScreen pty("xterm-256color", 25, 80);
-  start_color();
   TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   VideoBuffer v = ViewerScreen(1);
   display.Present(FrameOf(v));
@@ -208,7 +206,6 @@ TEST(TerminalDisplay, ReplayedOutputShowsEveryFrame) {
 
 TEST(TerminalDisplay, CellsAppearAsCodePage437Glyphs) {
   PtyScreen pty("xterm-256color", 25, 80);
-  start_color();
   TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   VideoBuffer v = ViewerScreen(1);
   PutText(v, 1, 24, "\xc9\xcd\xbb \x84\x94\x81\xe1 \x01\x7f", 0x07);
@@ -244,7 +241,6 @@ TEST(TerminalDisplay, AsciiStandInsWithoutLineDrawing) {
 
 TEST(TerminalDisplay, SmallTerminalShowsANoticeUntilResized) {
   PtyScreen pty("xterm-256color", 20, 60);
-  start_color();
   TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
   EXPECT_TRUE(display.TooSmall());
   EXPECT_NE(pty.TakeOutput().find("Bitte das Terminal auf mindestens"), std::string::npos);
