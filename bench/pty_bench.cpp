@@ -436,6 +436,7 @@ RunResult RunPty(const Program& p, const Options& o, bool keep_raw) {
   r.startup_ms = std::chrono::duration<double, std::milli>(s.last_output() - s.start()).count();
   r.startup_bytes = static_cast<double>(first.size());
   if (!p.first_screen_as.empty()) r.step_bytes[p.first_screen_as] = r.startup_bytes;
+  if (keep_raw) r.step_raw[p.first_screen_as.empty() ? "first screen" : p.first_screen_as] = first;
   for (const Key& k : p.keys) {
     const bool measured = !k.label.empty();
     const double cpu_before = CpuMs(s.pid());
