@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <string_view>
 #include <utility>
 
 #include "platform/terminal/terminfo.h"
@@ -133,7 +135,11 @@ TermCaps TermCaps::FromTerminfo() {
 
 ScreenWriter::ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width)
     : caps_(std::move(caps)), glyphs_(std::move(glyphs)), lines_(height), cols_(width) {
-  for (int i = 0; i < 256; ++i) blank_[static_cast<std::size_t>(i)] = glyphs_[static_cast<std::size_t>(i)] == " ";
+  std::map<std::string_view, std::uint8_t> first_with;
+  for (std::size_t i = 0; i < 256; ++i) {
+    blank_[i] = glyphs_[i] == " ";
+    glyph_id_[i] = first_with.emplace(glyphs_[i], static_cast<std::uint8_t>(i)).first->second;
+  }
   // A glyph of one printable ASCII byte goes into rep as its character (%c
   // sends one byte). A glyph of several bytes cannot: it is written once
   // itself and then repeated by the CSI part alone, and only where rep is
@@ -144,7 +150,8 @@ ScreenWriter::ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, i
   // alternate character set and back: the letter goes into rep while the
   // alternate set is on (after the switch back, the repeat would follow a
   // control sequence and repeat nothing, or the plain letter).
-  const bool csi_b = caps_.rep_whole_characters && RepIsCsiB(caps_.rep);
+  rep_csi_b_ = RepIsCsiB(caps_.rep);
+  const bool csi_b = caps_.rep_whole_characters && rep_csi_b_;
   const std::size_t acs = caps_.smacs.size() + caps_.rmacs.size();
   for (std::size_t i = 0; i < 256 && !caps_.rep.empty(); ++i) {
     const std::string& g = glyphs_[i];
@@ -437,12 +444,19 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
   s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{s.pen, cell.ch};
 }
 
+std::size_t ScreenWriter::RepSize(std::uint8_t letter, int n) const {
+  // In the CSI form the length depends on the count only.
+  if (!rep_csi_b_ || n > kCols) return Format(Fmt::kRep, letter, n).size();
+  std::uint8_t& known = rep_size_[static_cast<std::size_t>(n)];
+  if (known == 0) known = static_cast<std::uint8_t>(Format(Fmt::kRep, 'A', n).size());
+  return known;
+}
+
 std::size_t ScreenWriter::RepeatCost(std::uint8_t ch, int n) const {
   switch (repeat_by_[ch]) {
-    case RepeatBy::kParam: return Format(Fmt::kRep, static_cast<unsigned char>(glyphs_[ch][0]), n).size();
-    case RepeatBy::kCsi: return glyphs_[ch].size() + Format(Fmt::kRep, 'A', n).size() - 1;
-    case RepeatBy::kAlternate:
-      return caps_.smacs.size() + Format(Fmt::kRep, AlternateLetter(ch), n).size() + caps_.rmacs.size();
+    case RepeatBy::kParam: return RepSize(static_cast<unsigned char>(glyphs_[ch][0]), n);
+    case RepeatBy::kCsi: return glyphs_[ch].size() + RepSize('A', n) - 1;
+    case RepeatBy::kAlternate: return caps_.smacs.size() + RepSize(AlternateLetter(ch), n) + caps_.rmacs.size();
     case RepeatBy::kNone: break;
   }
   return 0;
@@ -489,16 +503,24 @@ int ScreenWriter::PutRun(State& s, const WantCell* want, int row, int col, std::
   return col;
 }
 
-std::size_t ScreenWriter::GlyphsCost(const WantCell* want) const {
+std::size_t ScreenWriter::GlyphsCost(const WantCell* want, std::size_t limit) const {
   std::size_t cost = 0;
-  for (int row = 0; row < kRows; ++row) {
+  const std::size_t floor = ForwardFloor();
+  for (int row = 0; row < kRows && cost < limit; ++row) {
+    int gap = 0;  // blanks since the row's last glyph: moved over or rewritten
+    bool started = false;
     for (int col = 0; col < kCols;) {
       const WantCell& w = want[row * kCols + col];
       int n = 1;
       while (col + n < kCols && want[row * kCols + col + n].ch == w.ch && want[row * kCols + col + n].pen == w.pen) ++n;
-      if (!IsBlank(w.ch)) {
+      if (IsBlank(w.ch)) {
+        gap += n;
+      } else {
+        if (started) cost += std::min(static_cast<std::size_t>(gap), floor);
+        started = true;
+        gap = 0;
         const std::size_t written = glyphs_[w.ch].size() * static_cast<std::size_t>(n);
-        const std::size_t repeated = n >= 2 ? RepeatCost(w.ch, n) : 0;
+        const std::size_t repeated = n >= 2 && repeat_by_[w.ch] != RepeatBy::kNone ? RepeatCost(w.ch, n) : 0;
         cost += repeated > 0 && repeated < written ? repeated : written;
       }
       col += n;
@@ -725,7 +747,12 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, s
       if (!rewritten && (s.row != row || s.col != col))
         Follow(s, way.found ? way : BestMove(s, s.row, s.col, row, col), row, col, out);
       if (!SameUnderPen(w, s.pen)) SetPen(s, w.pen, out);
-      col = PutRun(s, want, row, col, out);
+      // Only a glyph the next cell repeats can start a run.
+      if (col < kCols && repeat_by_[w.ch] != RepeatBy::kNone && SameGlyph(want[base + col].ch, w.ch)) {
+        col = PutRun(s, want, row, col, out);
+      } else {
+        Put(s, row, col, w, out);
+      }
     }
     if (row_bytes != nullptr) row_bytes[this_row] = out.size() - row_start;
   }
@@ -947,7 +974,7 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   // drawn anew than as the difference (the blanks then come free, every
   // other cell is written).
   if (best.size() > static_cast<std::size_t>(kRows * kCols / 4)) {
-    if (GlyphsCost(want) < best.size()) {
+    if (GlyphsCost(want, best.size()) < best.size()) {
       State s = state_;
       std::string bytes;
       ClearAll(s, want, bytes);

@@ -176,13 +176,16 @@ class ScreenWriter {
   // a run of the same glyph that the terminal's repeat makes shorter, the
   // run; returns the last column written.
   int PutRun(State& s, const WantCell* want, int row, int col, std::string& out) const;
-  // What writing the glyphs of want's non-blank cells costs, runs repeated
-  // where that is shorter.
-  std::size_t GlyphsCost(const WantCell* want) const;
+  // What drawing want on a cleared screen costs at least: its glyphs, runs
+  // repeated where that is shorter, and the blanks between them on a row.
+  // At limit it stops counting.
+  std::size_t GlyphsCost(const WantCell* want, std::size_t limit) const;
   unsigned char AlternateLetter(std::uint8_t ch) const {
     return static_cast<unsigned char>(glyphs_[ch][caps_.smacs.size()]);
   }
-  bool SameGlyph(std::uint8_t a, std::uint8_t b) const { return a == b || glyphs_[a] == glyphs_[b]; }
+  bool SameGlyph(std::uint8_t a, std::uint8_t b) const { return glyph_id_[a] == glyph_id_[b]; }
+  // The length of rep formatted for a count (its character is one byte).
+  std::size_t RepSize(std::uint8_t letter, int n) const;
   void ClearAll(State& s, const WantCell* want, std::string& out);
   // The run of blanks that starts at the differing blank (row, col): erased
   // when that is cheaper than writing it. last: the run's last column that
@@ -233,7 +236,10 @@ class ScreenWriter {
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blank_{};
   std::array<RepeatBy, 256> repeat_by_{};
-  std::vector<Pen> pens_;  // by PenId
+  std::array<std::uint8_t, 256> glyph_id_{};                // the first byte with the same glyph
+  bool rep_csi_b_ = false;                                  // rep is the character, then CSI count-1 b
+  mutable std::array<std::uint8_t, kCols + 1> rep_size_{};  // RepSize by count (0: not known yet)
+  std::vector<Pen> pens_;                                   // by PenId
   mutable std::unordered_map<std::uint32_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
   mutable std::vector<const std::string*> format_slots_[static_cast<int>(Fmt::kCount)];  // into formatted_
   mutable std::size_t forward_floor_ = 0;
