@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/write_all.h"
 
 namespace kdv {
 
@@ -13,15 +14,7 @@ void BellSpeaker::ToneOn(unsigned /*hz*/, std::uint64_t /*now_ms*/) {
   // A terminal without a bell flashes its screen instead.
   std::string ring = TerminfoString("bel");
   if (ring.empty()) ring = TerminfoString("flash");
-  const char* p = ring.data();
-  std::size_t left = ring.size();
-  while (left > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  WriteAll(STDOUT_FILENO, ring);
   ++rings_;
 }
 

@@ -6,21 +6,10 @@
 
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/write_all.h"
 
 namespace kdv {
 namespace {
-
-void WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
 
 // Once the output written so far has gone out, as a full-screen library does.
 void SetModes(int fd, const termios& modes) {

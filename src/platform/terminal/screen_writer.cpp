@@ -1,7 +1,5 @@
 #include "platform/terminal/screen_writer.h"
 
-#include <term.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -15,17 +13,9 @@ namespace {
 
 std::string Cap(const char* name) { return TerminfoString(name); }
 
-bool Flag(const char* name) { return tigetflag(name) > 0; }
+bool Flag(const char* name) { return TerminfoFlag(name); }
 
-std::string Param(const std::string& format, int a) {
-  const char* s = tiparm(format.c_str(), a);
-  return s != nullptr ? s : "";
-}
-
-std::string Param(const std::string& format, int a, int b) {
-  const char* s = tiparm(format.c_str(), a, b);
-  return s != nullptr ? s : "";
-}
+std::string Param(const std::string& format, int a, int b = 0) { return FormatCapability(format, a, b); }
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;

@@ -11,6 +11,7 @@
 
 #include "platform/base/cp437.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/write_all.h"
 
 namespace kdv {
 namespace {
@@ -103,17 +104,7 @@ TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool 
 
 TerminalDisplay::~TerminalDisplay() { Release(); }
 
-void TerminalDisplay::Send(const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(out_fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
+void TerminalDisplay::Send(const std::string& bytes) { WriteAll(out_fd_, bytes); }
 
 void TerminalDisplay::ResetTerminal() {
   std::string out;

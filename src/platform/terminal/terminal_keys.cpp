@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/write_all.h"
 
 namespace kdv {
 namespace {
@@ -58,19 +59,6 @@ TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd,
       input_fd_(input_fd),
       service_(std::move(service)),
       decoder_(clock, KeyDecoder::kEscDelayMs, TerminfoKeyTableOptions(), TerminfoKeySequences()) {}
-
-namespace {
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-}  // namespace
 
 bool TerminalKeys::UseKeyboardProtocol(int out_fd) {
   if (TerminfoString("cup").rfind("\x1b[", 0) != 0) return false;

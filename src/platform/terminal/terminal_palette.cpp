@@ -1,7 +1,5 @@
 #include "platform/terminal/terminal_palette.h"
 
-#include <curses.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,14 +8,10 @@
 #include "platform/host/vga_palette.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/write_all.h"
 
 namespace kdv {
 namespace {
-
-std::string Format(const std::string& cap, int a, int b = 0, int c = 0, int d = 0) {
-  const char* s = tiparm(cap.c_str(), a, b, c, d);
-  return s != nullptr ? s : "";
-}
 
 // Whether entries 0-15 are written as ESC [ 30-37 m, 90-97 m (and 40-47,
 // 100-107 for the background).
@@ -27,7 +21,7 @@ bool ShortCodes(const std::string& setaf, const std::string& setab) {
     const std::string digit = std::to_string(i % 8);
     const std::string fg = (i < 8 ? "\x1b[3" : "\x1b[9") + digit + "m";
     const std::string bg = (i < 8 ? "\x1b[4" : "\x1b[10") + digit + "m";
-    if (Format(setaf, i) != fg || Format(setab, i) != bg) return false;
+    if (FormatCapability(setaf, i) != fg || FormatCapability(setab, i) != bg) return false;
   }
   return true;
 }
@@ -37,24 +31,12 @@ bool ShortCodes(const std::string& setaf, const std::string& setab) {
 // into the byte again.
 int Thousandths(std::uint32_t byte) { return static_cast<int>((byte * 1000 + 254) / 255); }
 
-void WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 PaletteCaps PaletteCaps::FromTerminfo() {
   PaletteCaps c;
-  c.ccc = tigetflag("ccc") > 0;
-  c.colours = tigetnum("colors");
+  c.ccc = TerminfoFlag("ccc");
+  c.colours = TerminfoNumber("colors");
   c.initc = TerminfoString("initc");
   c.oc = TerminfoString("oc");
   c.setaf = TerminfoString("setaf");
@@ -70,8 +52,8 @@ PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice) {
   for (int entry = 0; entry < 16; ++entry) {
     // Terminal entry n shows the PC colour whose ANSI number is n.
     const std::uint32_t rgb = kVgaPalette[PcToAnsi(entry)];
-    bytes.load +=
-        Format(caps.initc, entry, Thousandths(rgb >> 16), Thousandths((rgb >> 8) & 0xFF), Thousandths(rgb & 0xFF));
+    bytes.load += FormatCapability(caps.initc, entry, Thousandths(rgb >> 16), Thousandths((rgb >> 8) & 0xFF),
+                                   Thousandths(rgb & 0xFF));
   }
   bytes.restore = caps.oc;
   return bytes;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/base/running_child.h"
+#include "platform/terminal/write_all.h"
 
 namespace kdv {
 namespace {
@@ -38,16 +39,6 @@ struct SignalState {
 };
 
 SignalState g_state;
-
-void WriteAll(int fd, const char* bytes, std::size_t len) {
-  while (len > 0) {
-    const ssize_t n = write(fd, bytes, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    len -= static_cast<std::size_t>(n);
-  }
-}
 
 void Wake() {
   const int saved = errno;

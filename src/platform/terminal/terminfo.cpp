@@ -45,8 +45,11 @@ bool TerminfoFlag(const char* name) { return tigetflag(name) > 0; }
 
 std::string TerminfoFormatted(const char* name, int a, int b) {
   const std::string format = TerminfoString(name);
-  if (format.empty()) return {};
-  const char* s = tiparm(format.c_str(), a, b);
+  return format.empty() ? std::string() : FormatCapability(format, a, b);
+}
+
+std::string FormatCapability(const std::string& format, int a, int b, int c, int d) {
+  const char* s = tiparm(format.c_str(), a, b, c, d);
   return s != nullptr ? s : "";
 }
 

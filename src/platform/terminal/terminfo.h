@@ -27,5 +27,7 @@ bool TerminfoFlag(const char* name);
 // A string capability with its parameters filled in; empty when the
 // terminal lacks it.
 std::string TerminfoFormatted(const char* name, int a, int b = 0);
+// A capability's text (as read before) with its parameters filled in.
+std::string FormatCapability(const std::string& format, int a, int b = 0, int c = 0, int d = 0);
 
 }  // namespace kdv
