@@ -257,7 +257,7 @@ std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir,
     std::sort(l.names.begin(), l.names.end(), [](const auto& a, const auto& b) { return a.host < b.host; });
     l.sorted = true;
   }
-  const auto names = l.names;  // a copy: StatEntry may not touch it, but stay safe
+  const auto& names = l.names;  // StatEntry looks only at the host, never at a listing
   // Each entry is looked at relative to the open directory: one path walk
   // for the listing instead of one per entry.
   const int dir_fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
