@@ -76,6 +76,13 @@ int OpenWithoutLinks(const std::string& path, int flags, unsigned mode) {
 }
 
 int OpenBeneath(int dir_fd, const std::string& relative, int flags, unsigned mode) {
+  // One name of the directory itself can neither lead above it nor through
+  // a link but its own, which O_NOFOLLOW refuses: the plain open is enough
+  // (and cheaper, once for every file of a copy). Not with O_PATH, which
+  // would open such a link itself.
+  if ((flags & O_PATH) == 0 && !relative.empty() && relative != "." && relative != ".." &&
+      relative.find('/') == std::string::npos)
+    return ::openat(dir_fd, relative.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
   if (const auto fd = OpenAt2(dir_fd, relative, flags, mode, RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH)) return *fd;
   errno = ENOSYS;
   return -1;
