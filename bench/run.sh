@@ -14,6 +14,9 @@ BUILD=$(cd "${KDV_BUILD:-$ROOT/build}" && pwd)
 OUT=$BUILD/bench
 HARNESS=$OUT/kdv_pty_bench
 RUNS=${KDV_BENCH_RUNS:-5}
+# Copies of many small files are the figures most moved by other load on the
+# machine: their medians are taken over more runs (at least 11).
+COPY_RUNS=$(( RUNS > 11 ? RUNS : 11 ))
 OURS=$BUILD/kormeldavinte-install
 COMMAND=$BUILD/kormeldavinte-command
 RESULTS=$OUT/results.md
@@ -291,12 +294,12 @@ long_set() {  # file count
   # The copies carry the aliases as their names: the same contents, as a set.
   local sums="md5sum -- * | cut -d' ' -f1 | sort | md5sum"
   local verify="[ \"\$(cd '$src' && $sums)\" = \"\$(cd '$dst' && $sums)\" ]"
-  bench --title "COPY of $1 long-named files" --warmup 1 --bound 1.3 \
+  bench --title "COPY of $1 long-named files" --runs "$COPY_RUNS" --warmup 1 --bound 1.3 \
     --name ours "${absent_command[@]}" --exec --prep "$prep" --verify "$verify" --cwd "$src" \
     --env "KORMELDAVINTE_DRIVE_A=$src" --env "KORMELDAVINTE_DRIVE_C=$dst" \
     -- "$COMMAND" '/C COPY A:\*.* C:\' \; \
     --name "cp -r" --exec --prep "$prep" --verify "[ \$(ls '$dst' | wc -l) -eq $1 ]" -- cp -r "$src/." "$dst/"
-  bench --title "DIR of $1 long-named files" --warmup 1 --bound 3.0 \
+  bench --title "DIR of $1 long-named files" --runs "$COPY_RUNS" --warmup 1 --bound 3.0 \
     --name ours "${absent_command[@]}" --exec --cwd "$src" \
     --env "KORMELDAVINTE_DRIVE_A=$src" --env "KORMELDAVINTE_DRIVE_C=$OUT/sandbox/c" \
     -- "$COMMAND" '/C DIR A:\' \; \
@@ -357,7 +360,7 @@ fi
   echo "# Benchmark results"
   echo
   echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') on commit $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown);" \
-       "$RUNS measured runs per program, alternating; medians with minimum and maximum."
+       "$RUNS measured runs per program ($COPY_RUNS for COPY and DIR of long-named files), alternating; medians with minimum and maximum."
   echo "Terminal: pseudo-terminal of 80 x 25, TERM=xterm-256color; a step ends after 150 ms without output."
   echo
   echo "| What | Ours | Against | Peer | Ratio ours/peer | Bound | Holds |"
