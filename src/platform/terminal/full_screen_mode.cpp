@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminfo.h"
@@ -55,14 +56,14 @@ std::string FullScreenMode::EnterSequence() const {
   out += TerminfoString("clear") + TerminfoString("smkx");
   // Keys with Alt held as the terminal's meta mode sends them.
   out += TerminfoString("smm");
-  if (palette_ != nullptr) out += palette_->Load();
+  out += palette_.load;
   if (keyboard_protocol_) out += TerminalKeys::kKeyboardProtocolOn;
   return out;
 }
 
 std::string FullScreenMode::KeyboardOff() const { return keyboard_protocol_ ? TerminalKeys::kKeyboardProtocolOff : ""; }
 
-std::string FullScreenMode::ColoursBack() const { return palette_ != nullptr ? palette_->Restore() : ""; }
+std::string FullScreenMode::ColoursBack() const { return palette_.restore; }
 
 std::string FullScreenMode::ScreenBack() const {
   std::string out;
@@ -93,9 +94,11 @@ void FullScreenMode::SetKeyboardProtocol(bool on) {
   if (!left_) UpdateSignals();
 }
 
-void FullScreenMode::SetPalette(TerminalPalette* palette) {
-  palette_ = palette;
-  if (!left_) UpdateSignals();
+void FullScreenMode::SetPalette(PaletteBytes palette) {
+  if (left_) return;
+  palette_ = std::move(palette);
+  WriteAll(fd_, palette_.load);
+  UpdateSignals();
 }
 
 void FullScreenMode::Leave() {
@@ -104,9 +107,7 @@ void FullScreenMode::Leave() {
   // From here on a suspend or a signal must not enter the full screen again.
   signals_.SetEnterSequence("");
   signals_.SetLeaveSequence("");
-  WriteAll(fd_, KeyboardOff());
-  if (palette_ != nullptr) palette_->GiveBack();  // once, as it was loaded
-  WriteAll(fd_, ScreenBack());
+  WriteAll(fd_, LeaveSequence());  // the same bytes a signal leaves with
   if (have_modes_) SetModes(fd_, shell_modes_);
 }
 

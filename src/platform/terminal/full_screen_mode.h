@@ -32,9 +32,10 @@ class FullScreenMode {
   // The kitty keyboard protocol was switched on: leaving switches it off,
   // resuming on again.
   void SetKeyboardProtocol(bool on);
-  // The palette loaded on the terminal (it must outlive this): leaving
-  // gives the terminal's colours back, resuming loads the palette again.
-  void SetPalette(TerminalPalette* palette);
+  // Loads the palette on the terminal now (nothing where its bytes are
+  // empty): leaving gives the terminal's colours back, resuming loads the
+  // palette again.
+  void SetPalette(PaletteBytes palette);
   // Back to the normal screen and the saved modes; the cursor stands in the
   // bottom-left corner, on a line cleared in the normal colours. Only once:
   // afterwards neither this nor a signal touches the terminal.
@@ -57,7 +58,7 @@ class FullScreenMode {
   TerminalSignals& signals_;
   int rows_ = 0;
   bool keyboard_protocol_ = false;
-  TerminalPalette* palette_ = nullptr;
+  PaletteBytes palette_;
   bool have_modes_ = false;
   bool left_ = false;
   termios shell_modes_{};

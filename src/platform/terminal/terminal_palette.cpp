@@ -1,14 +1,10 @@
 #include "platform/terminal/terminal_palette.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "platform/host/vga_palette.h"
 #include "platform/terminal/cell_style.h"
 #include "platform/terminal/terminfo.h"
-#include "platform/terminal/write_all.h"
 
 namespace kdv {
 namespace {
@@ -57,18 +53,6 @@ PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice) {
   }
   bytes.restore = caps.oc;
   return bytes;
-}
-
-void TerminalPalette::Take() {
-  if (!Used() || loaded_) return;
-  WriteAll(fd_, bytes_.load);
-  loaded_ = true;
-}
-
-void TerminalPalette::GiveBack() {
-  if (!loaded_) return;
-  WriteAll(fd_, bytes_.restore);
-  loaded_ = false;
 }
 
 }  // namespace kdv

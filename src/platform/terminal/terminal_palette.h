@@ -8,7 +8,6 @@
 // ones the user set; KORMELDAVINTE_PALETTE=keep leaves the table alone (the
 // colours are then the nearest the terminal has).
 #include <string>
-#include <utility>
 
 namespace kdv {
 
@@ -25,6 +24,7 @@ struct PaletteCaps {
 };
 
 // The bytes of the palette path; both empty where the path is not taken.
+// FullScreenMode loads and gives back the palette along with the terminal.
 struct PaletteBytes {
   std::string load;     // entries 0-15 to the PC colours, in terminal colour order
   std::string restore;  // the terminal's own colours back
@@ -34,27 +34,5 @@ struct PaletteBytes {
 // choice: KORMELDAVINTE_PALETTE's value (null when unset); "keep" turns the
 // path off.
 PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice);
-
-// The palette loaded on a terminal: Take loads it, GiveBack (at the latest
-// on destruction) gives the terminal's colours back, each once per taking.
-class TerminalPalette {
- public:
-  TerminalPalette(PaletteBytes bytes, int fd) : bytes_(std::move(bytes)), fd_(fd) {}
-  ~TerminalPalette() { GiveBack(); }
-  TerminalPalette(const TerminalPalette&) = delete;
-  TerminalPalette& operator=(const TerminalPalette&) = delete;
-
-  void Take();
-  void GiveBack();
-  // Whether colours are written as the loaded entries 0-15.
-  bool Used() const { return bytes_.Used(); }
-  const std::string& Load() const { return bytes_.load; }
-  const std::string& Restore() const { return bytes_.restore; }
-
- private:
-  PaletteBytes bytes_;
-  int fd_;
-  bool loaded_ = false;
-};
 
 }  // namespace kdv

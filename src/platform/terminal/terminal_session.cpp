@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/terminal/full_screen_mode.h"
 #include "platform/terminal/steady_clock.h"
@@ -192,15 +193,13 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   const LoadedTerminal loaded;
   const int colours = TerminalColours();
   const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
-  TerminalPalette palette(
-      mono ? PaletteBytes{} : ChoosePalette(PaletteCaps::FromTerminfo(), std::getenv("KORMELDAVINTE_PALETTE")),
-      STDOUT_FILENO);
+  PaletteBytes palette =
+      mono ? PaletteBytes{} : ChoosePalette(PaletteCaps::FromTerminfo(), std::getenv("KORMELDAVINTE_PALETTE"));
   FullScreenMode screen(STDOUT_FILENO, signals);
   const ColourDepth depth = mono ? ColourDepth::kNone : palette.Used() ? ColourDepth::kSixteen : ChooseDepth(colours);
   TerminalDisplay display(depth, utf8, STDOUT_FILENO, CentreFrame());
   screen.SetRows(display.Rows());
-  palette.Take();
-  screen.SetPalette(&palette);
+  screen.SetPalette(std::move(palette));
 
   const auto service = [&] {
     const bool resumed = signals.TakeResume();

@@ -69,5 +69,35 @@ TEST(FullScreenMode, TakesTheTerminalAndGivesItBackOnce) {
   EXPECT_EQ(pty.TakeOutput(), "");
 }
 
+// The palette is loaded when it is set and given back once, on leaving,
+// before the normal screen returns; nothing of it where its bytes are empty
+// or once the terminal is given back.
+TEST(FullScreenMode, LoadsThePaletteAndGivesTheColoursBackOnce) {
+  PtyScreen pty("xterm-256color", 25, 80);
+  TerminalSignals signals(pty.slave_fd());
+  {
+    FullScreenMode screen(pty.slave_fd(), signals);
+    screen.SetPalette(PaletteBytes{});
+    pty.TakeOutput();
+    screen.Leave();
+    EXPECT_EQ(pty.TakeOutput().find("<zur"), std::string::npos);
+  }
+  {
+    FullScreenMode screen(pty.slave_fd(), signals);
+    pty.TakeOutput();
+    screen.SetPalette(PaletteBytes{"<laden>", "<zurueck>"});
+    EXPECT_EQ(pty.TakeOutput(), "<laden>");
+    screen.Leave();
+    const std::string leave = pty.TakeOutput();
+    const std::size_t back = leave.find("<zurueck>");
+    ASSERT_NE(back, std::string::npos) << testing::PrintToString(leave);
+    EXPECT_EQ(leave.find("<zurueck>", back + 1), std::string::npos);
+    EXPECT_LT(back, leave.find("\x1b[?1049l"));
+    screen.SetPalette(PaletteBytes{"<laden>", "<zurueck>"});  // too late: the terminal is given back
+    screen.Leave();
+  }
+  EXPECT_EQ(pty.TakeOutput(), "");
+}
+
 }  // namespace
 }  // namespace kdv

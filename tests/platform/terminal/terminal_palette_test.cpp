@@ -135,41 +135,6 @@ TEST(TerminalPalette, LoadsTheExactPcColours) {
   EXPECT_EQ(n, 16);
 }
 
-std::string ReadAll(int fd) {
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  return out;
-}
-
-// Loaded once when taken, given back once (on GiveBack or at the latest on
-// destruction), loaded again when taken again; nothing at all where the path
-// is not taken.
-TEST(TerminalPalette, GivesTheColoursBackOncePerTaking) {
-  const PaletteBytes bytes{"L", "R"};
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
-  {
-    TerminalPalette palette(bytes, fds[1]);
-    palette.GiveBack();  // not taken yet
-    palette.Take();
-    palette.Take();
-    palette.GiveBack();
-    palette.GiveBack();
-    palette.Take();  // back from a child or a suspend
-  }
-  EXPECT_EQ(ReadAll(fds[0]), "LRLR");
-  {
-    TerminalPalette unused(PaletteBytes{}, fds[1]);
-    unused.Take();
-    unused.GiveBack();
-  }
-  EXPECT_EQ(ReadAll(fds[0]), "");
-  close(fds[0]);
-  close(fds[1]);
-}
-
 // On the palette path a colour pair is one short sequence ("\e[30;47m"), and
 // a drop-down move (two items trading colours) costs what the cells and the
 // shortest moves cost, with the right cells on screen.
