@@ -242,7 +242,7 @@ DosCopyRun::DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& targe
   fast_ = OpenSide(source_, nullptr) && OpenSide(target_, &source_);
   if (fast_) {
     source_names_ = dos_.drives_.ListedNames(source_.host_dir);
-    dos_.drives_.ListedNames(target_.host_dir);  // a listing to keep current while copying
+    dos_.drives_.KeepListing(target_.host_dir);  // a listing to keep current while copying
   }
 }
 

@@ -81,6 +81,9 @@ class DriveTable {
   // The DOS names of a directory with their host names (listed now unless a
   // current listing is kept).
   std::map<std::string, std::string> ListedNames(const std::string& host_dir) { return NamesOf(host_dir).by_dos; }
+  // Lists a directory now (unless a current listing is kept), so that the
+  // names made in it can be noted in its listing.
+  void KeepListing(const std::string& host_dir) { (void)NamesOf(host_dir); }
   // True when the kept listing of a directory, still matching the directory
   // as `dir_now` shows it, has no entry `dos_name`: a file of that name made
   // now is new and takes no other entry's name. False when unsure.
