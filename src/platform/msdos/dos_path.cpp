@@ -1,6 +1,6 @@
 #include "platform/msdos/dos_path.h"
 
-#include <cstring>
+#include <array>
 
 namespace kdv {
 
@@ -42,9 +42,14 @@ std::string DosUpper(std::string_view s) {
 }
 
 bool IsDosNameChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u <= 32 || u == 127) return false;
-  return std::strchr("\"*+,/:;<=>?[\\]|.", c) == nullptr;
+  // Looked up once for every character of every name a listing aliases.
+  static constexpr auto kAllowed = [] {
+    std::array<bool, 256> allowed{};
+    for (int u = 33; u < 256; ++u) allowed[static_cast<std::size_t>(u)] = u != 127;
+    for (const char* p = "\"*+,/:;<=>?[\\]|."; *p != '\0'; ++p) allowed[static_cast<unsigned char>(*p)] = false;
+    return allowed;
+  }();
+  return kAllowed[static_cast<unsigned char>(c)];
 }
 
 DosDevice DeviceOf(std::string_view name) {
