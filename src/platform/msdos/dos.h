@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/msdos/directory_watch.h"
 #include "platform/msdos/dos_drives.h"
 #include "platform/msdos/dos_files.h"
 #include "platform/msdos/dos_path.h"
@@ -220,7 +223,11 @@ class DosReplacement {
 
 class DosCopyRun {
  public:
-  DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir);
+  // With `watch`, foreign changes of the target directory are told by a
+  // watch on it where the host offers one; otherwise (and once anything but
+  // this run's own copies changed it) by a look at the directory before and
+  // after every file.
+  DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir, bool watch = true);
   ~DosCopyRun();
   DosCopyRun(const DosCopyRun&) = delete;
   DosCopyRun& operator=(const DosCopyRun&) = delete;
@@ -228,6 +235,8 @@ class DosCopyRun {
   // Copies `source_name` of the source directory to `target_name` in the
   // target directory; the answers are those of Dos::CopyFile.
   [[nodiscard]] int Copy(const std::string& source_name, const std::string& target_name);
+  // True while the watch tells the target directory's changes.
+  bool Watching() const { return watch_.has_value(); }
 
  private:
   struct Side {
@@ -241,11 +250,27 @@ class DosCopyRun {
   bool OpenSide(Side& side, const Side* other);
   std::string Below(const Side& side, const std::string& host_name) const;
   bool StatTargetDir(struct stat& out) const;
+  // The target directory reached from its drive's root without links, or -1.
+  int OpenTargetDir() const;
+  // The host name of a source file as listed at the start, or nullptr.
+  const std::string* SourceHostName(const std::string& dos_name);
+  void StartWatching();
+  void StopWatching();
 
   Dos& dos_;
   Side source_, target_;
   bool fast_ = false;
-  std::map<std::string, std::string> source_names_;  // DOS name to host name, as listed at the start
+  // The source directory as listed at the start, in its order: files are
+  // mostly copied in that order, so the next one is looked for first.
+  std::vector<std::pair<std::string, std::string>> source_names_;
+  std::size_t next_source_ = 0;
+  std::unordered_map<std::string, std::size_t> source_index_;  // made when the order is left
+  // While watching: the target's DOS names at the start, the watched
+  // directory, and the host name made since the watch was last read.
+  std::optional<DirectoryWatch> watch_;
+  std::unordered_map<std::string, std::string> target_names_;
+  std::uint64_t target_dev_ = 0, target_ino_ = 0;
+  std::string made_;
 };
 
 }  // namespace kdv

@@ -236,19 +236,73 @@ int Dos::FillOpenCopy(int in, const struct stat& st, int out, int target_drive) 
   return rc;
 }
 
-DosCopyRun::DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir) : dos_(dos) {
+DosCopyRun::DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir, bool watch) : dos_(dos) {
   source_.dir = source_dir;
   target_.dir = target_dir;
   fast_ = OpenSide(source_, nullptr) && OpenSide(target_, &source_);
-  if (fast_) {
-    source_names_ = dos_.drives_.ListedNames(source_.host_dir);
-    dos_.drives_.KeepListing(target_.host_dir);  // a listing to keep current while copying
+  if (!fast_) return;
+  DriveTable& drives = dos_.drives_;
+  source_names_ = drives.ListedInOrder(source_.host_dir);
+  // The watch begins before the target is listed: whatever changes after the
+  // listing is reported.
+  if (watch) StartWatching();
+  drives.KeepListing(target_.host_dir);  // a listing to keep current while copying
+  if (!watch_) return;
+  struct stat listed;
+  if (StatTargetDir(listed) && listed.st_dev == target_dev_ && listed.st_ino == target_ino_ &&
+      drives.KeepsListingOf(target_.host_dir, listed)) {
+    // The names there now, and the kernel's word on every change after: the
+    // kept listing is not needed while watching. It is dropped, as this run's
+    // files are not noted in it.
+    target_names_ = drives.ListedNames(target_.host_dir);
+    drives.Forget(target_.host_dir);
+  } else {
+    watch_.reset();
   }
 }
 
 DosCopyRun::~DosCopyRun() {
   for (const Side* side : {&source_, &target_})
     if (side->own_fd) ::close(side->root_fd);
+}
+
+int DosCopyRun::OpenTargetDir() const {
+  return target_.relative.empty() ? target_.root_fd
+                                  : OpenBeneath(target_.root_fd, target_.relative, O_PATH | O_DIRECTORY);
+}
+
+const std::string* DosCopyRun::SourceHostName(const std::string& dos_name) {
+  // Forward from the last one found: a pattern's files come in listing
+  // order, with the others between them.
+  for (std::size_t i = next_source_; source_index_.empty() && i < source_names_.size(); ++i)
+    if (source_names_[i].first == dos_name) {
+      next_source_ = i + 1;
+      return &source_names_[i].second;
+    }
+  if (source_index_.empty())
+    for (std::size_t i = 0; i < source_names_.size(); ++i) source_index_.emplace(source_names_[i].first, i);
+  const auto it = source_index_.find(dos_name);
+  return it == source_index_.end() ? nullptr : &source_names_[it->second].second;
+}
+
+void DosCopyRun::StartWatching() {
+  const int dir_fd = OpenTargetDir();
+  struct stat st;
+  if (dir_fd >= 0 && ::fstat(dir_fd, &st) == 0) {
+    watch_.emplace(dir_fd);
+    target_dev_ = st.st_dev;
+    target_ino_ = st.st_ino;
+    if (!watch_->Watching()) watch_.reset();
+  }
+  if (dir_fd >= 0 && dir_fd != target_.root_fd) ::close(dir_fd);
+}
+
+void DosCopyRun::StopWatching() {
+  // From here on the looks at the directory take over, from a fresh listing.
+  watch_.reset();
+  target_names_.clear();
+  made_.clear();
+  dos_.drives_.Forget(target_.host_dir);
 }
 
 bool DosCopyRun::OpenSide(Side& side, const Side* other) {
@@ -276,8 +330,11 @@ bool DosCopyRun::StatTargetDir(struct stat& out) const {
 }
 
 int DosCopyRun::Copy(const std::string& source_name, const std::string& target_name) {
-  if (fast_)
-    if (const int rc = CopyByName(source_name, target_name); rc != kTakeTheLongWay) return rc;
+  if (fast_) {
+    const int rc = CopyByName(source_name, target_name);
+    if (rc != kTakeTheLongWay) return rc;
+    StopWatching();  // the long way makes names the watch does not expect
+  }
   DosPath from = source_.dir, to = target_.dir;
   from.names.push_back(source_name);
   to.names.push_back(target_name);
@@ -288,11 +345,18 @@ int DosCopyRun::Copy(const std::string& source_name, const std::string& target_n
 // target name that is free in the target directory's current listing.
 int DosCopyRun::CopyByName(const std::string& source_name, const std::string& target_name) {
   DriveTable& drives = dos_.drives_;
-  const auto host = source_names_.find(source_name);
-  if (host == source_names_.end()) return kTakeTheLongWay;
+  const std::string* source_host = SourceHostName(source_name);
+  if (source_host == nullptr) return kTakeTheLongWay;
   struct stat dir_now;
-  if (!StatTargetDir(dir_now) || !drives.ListedAsFree(target_.host_dir, dir_now, target_name)) return kTakeTheLongWay;
-  const int in = OpenBeneath(source_.root_fd, Below(source_, host->second), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (watch_) {
+    // Nothing but this run's own files since the start: a name not there
+    // then is free, or was made by this run, which the kernel refuses below.
+    if (!watch_->OnlyOwn(made_) || target_names_.count(target_name) != 0) return kTakeTheLongWay;
+    made_.clear();
+  } else if (!StatTargetDir(dir_now) || !drives.ListedAsFree(target_.host_dir, dir_now, target_name)) {
+    return kTakeTheLongWay;
+  }
+  const int in = OpenBeneath(source_.root_fd, Below(source_, *source_host), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return kTakeTheLongWay;  // a link, or gone: the long way tells which
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -300,20 +364,28 @@ int DosCopyRun::CopyByName(const std::string& source_name, const std::string& ta
     return kTakeTheLongWay;
   }
   // The target directory is reached without links, every time: one swapped
-  // in meanwhile leads nowhere.
-  const int dir_fd =
-      target_.relative.empty() ? target_.root_fd : OpenBeneath(target_.root_fd, target_.relative, O_PATH | O_DIRECTORY);
-  if (dir_fd < 0) {
+  // in meanwhile leads nowhere. While watching, it must be the very
+  // directory watched.
+  const int dir_fd = OpenTargetDir();
+  struct stat reached;
+  if (dir_fd < 0 ||
+      (watch_ && dir_fd != target_.root_fd &&
+       (::fstat(dir_fd, &reached) != 0 || reached.st_dev != target_dev_ || reached.st_ino != target_ino_))) {
+    if (dir_fd >= 0 && dir_fd != target_.root_fd) ::close(dir_fd);
     ::close(in);
     return kTakeTheLongWay;
   }
   const std::string host_name = DriveTable::HostNameFor(target_name);
   const int rc = dos_.WriteBeside(dir_fd, host_name, in, st, target_.dir.drive, -1);
   if (dir_fd != target_.root_fd) ::close(dir_fd);
-  if (rc == kDosOk && StatTargetDir(dir_now))
+  if (watch_ && rc == kDosOk) {
+    made_ = host_name;
+  } else if (!watch_ && rc == kDosOk && StatTargetDir(dir_now)) {
     drives.NoteCreated(target_.host_dir, target_name, host_name, dir_now);
-  else
+  } else {
+    StopWatching();
     drives.Forget(target_.host_dir);  // someone else may have made the name meanwhile
+  }
   return rc;
 }
 

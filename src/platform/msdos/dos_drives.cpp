@@ -178,6 +178,12 @@ bool DriveTable::Inside(int d, const std::string& resolved) const {
 
 std::string DriveTable::HostNameFor(const std::string& dos_name) { return Cp437ToUtf8(dos_name); }
 
+void DriveTable::SortNames(Listing& l) {
+  if (l.sorted) return;
+  std::sort(l.names.begin(), l.names.end(), [](const auto& a, const auto& b) { return a.host < b.host; });
+  l.sorted = true;
+}
+
 const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
   static const Listing kEmpty;
   struct stat st;
@@ -206,6 +212,16 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
     l.names.push_back({dos[i], std::move(hosts[i]), found[i].second});
   }
   return listings_[host_dir] = std::move(l);
+}
+
+std::vector<std::pair<std::string, std::string>> DriveTable::ListedInOrder(const std::string& host_dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (NamesOf(host_dir).names.empty()) return out;
+  Listing& l = listings_.find(host_dir)->second;
+  SortNames(l);
+  out.reserve(l.names.size());
+  for (const auto& name : l.names) out.emplace_back(name.dos, name.host);
+  return out;
 }
 
 int DriveTable::StatEntry(int d, const std::string& host_dir, const std::string& host_name, const std::string& dos_name,
@@ -260,10 +276,7 @@ std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir,
   const auto it = listings_.find(host_dir);
   if (it == listings_.end()) return out;
   Listing& l = it->second;
-  if (!l.sorted) {
-    std::sort(l.names.begin(), l.names.end(), [](const auto& a, const auto& b) { return a.host < b.host; });
-    l.sorted = true;
-  }
+  SortNames(l);
   const auto& names = l.names;  // StatEntry looks only at the host, never at a listing
   // Each entry is looked at relative to the open directory: one path walk
   // for the listing instead of one per entry.
@@ -369,15 +382,14 @@ void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos
                              const struct stat& dir_now) {
   const auto it = listings_.find(host_dir);
   if (it == listings_.end()) return;
+  Listing& l = it->second;
   // Only a direct name leaves every other entry's name as it was.
-  if (it->second.dev != dir_now.st_dev || it->second.ino != dir_now.st_ino || it->second.by_dos.count(dos_name) != 0 ||
-      HostNameFor(dos_name) != host_name) {
+  if (l.dev != dir_now.st_dev || l.ino != dir_now.st_ino || HostNameFor(dos_name) != host_name ||
+      !l.by_dos.emplace(dos_name, host_name).second) {
     listings_.erase(it);
     return;
   }
-  Listing& l = it->second;
   l.mtime = dir_now.st_mtim;
-  l.by_dos.emplace(dos_name, host_name);
   // Appended now, sorted when a listing in host order is next wanted: a
   // copy of N files into one directory stays linear.
   if (l.sorted && !l.names.empty() && host_name < l.names.back().host) l.sorted = false;
@@ -391,6 +403,11 @@ bool DriveTable::ListedAsFree(const std::string& host_dir, const struct stat& di
   const Listing& l = it->second;
   return l.dev == dir_now.st_dev && l.ino == dir_now.st_ino && SameTime(l.mtime, dir_now.st_mtim) &&
          l.by_dos.count(dos_name) == 0;
+}
+
+bool DriveTable::KeepsListingOf(const std::string& host_dir, const struct stat& dir) const {
+  const auto it = listings_.find(host_dir);
+  return it != listings_.end() && it->second.dev == dir.st_dev && it->second.ino == dir.st_ino;
 }
 
 void DriveTable::Invalidate() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/msdos/dos_path.h"
@@ -80,7 +81,11 @@ class DriveTable {
                    const struct stat& dir_now);
   // The DOS names of a directory with their host names (listed now unless a
   // current listing is kept).
-  std::map<std::string, std::string> ListedNames(const std::string& host_dir) { return NamesOf(host_dir).by_dos; }
+  std::unordered_map<std::string, std::string> ListedNames(const std::string& host_dir) {
+    return NamesOf(host_dir).by_dos;
+  }
+  // The same as (DOS name, host name) pairs in the host names' byte order.
+  std::vector<std::pair<std::string, std::string>> ListedInOrder(const std::string& host_dir);
   // Lists a directory now (unless a current listing is kept), so that the
   // names made in it can be noted in its listing.
   void KeepListing(const std::string& host_dir) { (void)NamesOf(host_dir); }
@@ -88,6 +93,8 @@ class DriveTable {
   // as `dir_now` shows it, has no entry `dos_name`: a file of that name made
   // now is new and takes no other entry's name. False when unsure.
   bool ListedAsFree(const std::string& host_dir, const struct stat& dir_now, const std::string& dos_name) const;
+  // True when a listing of the directory `dir` (as a look at it shows it) is kept.
+  bool KeepsListingOf(const std::string& host_dir, const struct stat& dir) const;
   void Forget(const std::string& host_dir) { listings_.erase(host_dir); }
   // Forget cached listings and usage (after a child process ran).
   void Invalidate();
@@ -102,9 +109,10 @@ class DriveTable {
     };
     std::vector<Name> names;  // host byte order once sorted
     bool sorted = true;       // false while names made here are appended unsorted
-    std::map<std::string, std::string> by_dos;
+    std::unordered_map<std::string, std::string> by_dos;
   };
   const Listing& NamesOf(const std::string& host_dir);
+  static void SortNames(Listing& l);
   int StatEntry(int drive, const std::string& host_dir, const std::string& host_name, const std::string& dos_name,
                 HostEntry& out, const struct stat* known = nullptr);
 

@@ -434,44 +434,80 @@ TEST(DosCopy, ReplacesTheTargetOnlyWhenComplete) {
 
 // A copy run keeps to the rules while the target directory changes under
 // it: a name made by someone else meanwhile is overwritten, not doubled; a
-// directory swapped for a link to the outside receives nothing.
+// directory swapped for a link to the outside receives nothing. Both ways of
+// telling such changes: the watch on the directory, and the looks at it.
 TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
-  DosFixture f;
-  for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT"}) f.a.Write(name, name);
-  std::filesystem::last_write_time(f.a / "A.TXT",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
-  const std::string sub = f.c.Mkdir("SUB");
-  // Puts a foreign entry into SUB; `keep_time` hides the change from a look
-  // at the directory's time, so only the open itself can notice it.
-  auto foreign = [&](const std::string& name, bool keep_time) {
-    struct stat before;
-    ASSERT_EQ(stat(sub.c_str(), &before), 0);
-    f.c.Write("SUB/" + name, "fremd");
-    if (keep_time) {
-      const struct timespec times[2] = {before.st_atim, before.st_mtim};
-      ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
-    } else {
-      const struct timespec times[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec - 10, 0}};
-      ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
+  for (const bool watch : {true, false}) {
+    SCOPED_TRACE(watch ? "watched" : "looked at");
+    DosFixture f;
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}) f.a.Write(name, name);
+    std::filesystem::last_write_time(f.a / "A.TXT",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    const std::string sub = f.c.Mkdir("SUB");
+    // Puts a foreign entry into SUB; `keep_time` hides the change from a look
+    // at the directory's time.
+    auto foreign = [&](const std::string& name, bool keep_time) {
+      struct stat before;
+      ASSERT_EQ(stat(sub.c_str(), &before), 0);
+      f.c.Write("SUB/" + name, "fremd");
+      if (keep_time) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
+      } else {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {before.st_mtim.tv_sec - 10, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
+      }
+    };
+    DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {"SUB"}}, watch);
+    if (watch && !run.Watching()) GTEST_SKIP() << "no directory watch on this file system";
+    ASSERT_EQ(run.Copy("A.TXT", "A.TXT"), 0);
+    EXPECT_EQ(ReadFile(f.c / "SUB/A.TXT"), "A.TXT");
+    EXPECT_EQ(std::filesystem::last_write_time(f.c / "SUB/A.TXT"), std::filesystem::last_write_time(f.a / "A.TXT"));
+    // The same name: the open itself notices it.
+    foreign("B.TXT", true);
+    EXPECT_EQ(run.Copy("B.TXT", "B.TXT"), 0);
+    EXPECT_EQ(ReadFile(f.c / "SUB/B.TXT"), "B.TXT");
+    // Another spelling of the DOS name.
+    foreign("c.txt", false);
+    EXPECT_EQ(run.Copy("C.TXT", "C.TXT"), 0);
+    EXPECT_EQ(ReadFile(f.c / "SUB/c.txt"), "C.TXT");
+    EXPECT_FALSE(Exists(f.c / "SUB/C.TXT"));
+    if (watch) {
+      // The same behind a kept time: only the watch can tell.
+      DosCopyRun again(f.dos, DosPath{0, {}}, DosPath{2, {"SUB"}}, true);
+      ASSERT_TRUE(again.Watching());
+      foreign("e.txt", true);
+      EXPECT_EQ(again.Copy("E.TXT", "E.TXT"), 0);
+      EXPECT_EQ(ReadFile(f.c / "SUB/e.txt"), "E.TXT");
+      EXPECT_FALSE(Exists(f.c / "SUB/E.TXT"));
     }
-  };
-  DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {"SUB"}});
+    // SUB moves out of the drive and a link to it takes its place.
+    const std::string moved = f.outside / "SUB";
+    ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(symlink(moved.c_str(), sub.c_str()), 0);
+    EXPECT_EQ(run.Copy("D.TXT", "D.TXT"), kDosPathNotFound);
+    EXPECT_FALSE(Exists(moved + "/D.TXT"));
+  }
+}
+
+// A watched run gives the watch up for the looks at the directory at the
+// first file it cannot copy the short way (here one to replace), and goes
+// on correctly; a name it made twice is replaced, not doubled.
+TEST(DosCopyRun, LeavesTheWatchForTheLongWay) {
+  DosFixture f;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) f.a.Write(name, name);
+  f.c.Write("B.TXT", "alt");
+  DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {}});
+  if (!run.Watching()) GTEST_SKIP() << "no directory watch on this file system";
+  ASSERT_EQ(run.Copy("A.TXT", "X.TXT"), 0);
+  ASSERT_EQ(run.Copy("C.TXT", "X.TXT"), 0);  // made by this run just now
+  EXPECT_FALSE(run.Watching());
+  ASSERT_EQ(run.Copy("B.TXT", "B.TXT"), 0);
   ASSERT_EQ(run.Copy("A.TXT", "A.TXT"), 0);
-  EXPECT_EQ(ReadFile(f.c / "SUB/A.TXT"), "A.TXT");
-  EXPECT_EQ(std::filesystem::last_write_time(f.c / "SUB/A.TXT"), std::filesystem::last_write_time(f.a / "A.TXT"));
-  foreign("B.TXT", true);
-  EXPECT_EQ(run.Copy("B.TXT", "B.TXT"), 0);
-  EXPECT_EQ(ReadFile(f.c / "SUB/B.TXT"), "B.TXT");
-  foreign("c.txt", false);
-  EXPECT_EQ(run.Copy("C.TXT", "C.TXT"), 0);
-  EXPECT_EQ(ReadFile(f.c / "SUB/c.txt"), "C.TXT");
-  EXPECT_FALSE(Exists(f.c / "SUB/C.TXT"));
-  // SUB moves out of the drive and a link to it takes its place.
-  const std::string moved = f.outside / "SUB";
-  ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
-  ASSERT_EQ(symlink(moved.c_str(), sub.c_str()), 0);
-  EXPECT_EQ(run.Copy("D.TXT", "D.TXT"), kDosPathNotFound);
-  EXPECT_FALSE(Exists(moved + "/D.TXT"));
+  EXPECT_EQ(ReadFile(f.c / "X.TXT"), "C.TXT");
+  EXPECT_EQ(ReadFile(f.c / "B.TXT"), "B.TXT");
+  EXPECT_EQ(ReadFile(f.c / "A.TXT"), "A.TXT");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 3);
 }
 
 // Files a run makes are listed afterwards in host order among those that
