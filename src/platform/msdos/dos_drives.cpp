@@ -41,9 +41,11 @@ std::optional<std::string> ResolvedPath(const std::string& path) {
   return std::string(buf);
 }
 
-std::string AliasBasis(std::string_view part) {
+// The first `limit` characters an alias keeps of a name's part.
+std::string AliasBasis(std::string_view part, std::size_t limit) {
   std::string out;
   for (char c : part) {
+    if (out.size() == limit) break;
     if (c == ' ' || c == '.') continue;
     c = DosUpper(c);
     out += IsDosNameChar(c) ? c : '_';
@@ -111,22 +113,26 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hosts) {
       out[i] = *forms[i];
   // Names whose upper-case form is a valid name nobody claimed.
   for (std::size_t i = 0; i < n; ++i) {
-    if (!out[i].empty() || !forms[i]) continue;
+    if (!out[i].empty() || !forms[i] || forms[i]->size() > 12) continue;
     const std::string upper = DosUpper(*forms[i]);
     if (IsCanonicalName(upper) && !IsDeviceName(upper) && taken.insert(upper).second) out[i] = upper;
   }
   // Aliases for the rest, in host byte order.
   for (std::size_t i = 0; i < n; ++i) {
     if (!out[i].empty()) continue;
-    std::string source = forms[i] ? *forms[i] : hosts[i];
-    if (!forms[i])
-      for (char& c : source)
+    std::string replaced;
+    if (!forms[i]) {
+      replaced = hosts[i];
+      for (char& c : replaced)
         if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+    }
+    const std::string& source = forms[i] ? *forms[i] : replaced;
     const std::size_t dot = source.rfind('.');
-    std::string base = AliasBasis(dot == std::string::npos || dot == 0 ? source : source.substr(0, dot));
-    std::string ext = dot == std::string::npos || dot == 0 ? std::string() : AliasBasis(source.substr(dot + 1));
+    const std::string_view whole = source;
+    const bool has_ext = dot != std::string::npos && dot != 0;
+    std::string base = AliasBasis(has_ext ? whole.substr(0, dot) : whole, 8);
+    const std::string ext = has_ext ? AliasBasis(whole.substr(dot + 1), 3) : std::string();
     if (base.empty()) base = "_";
-    ext = ext.substr(0, 3);
     unsigned& number = next_number.try_emplace(base.substr(0, 6) + "." + ext, 1).first->second;
     for (;; ++number) {
       const std::string suffix = "~" + std::to_string(number);
@@ -201,15 +207,17 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
   std::sort(found.begin(), found.end());
   std::vector<std::string> hosts;
   hosts.reserve(found.size());
-  for (const auto& f : found) hosts.push_back(f.first);
-  const std::vector<std::string> dos = AssignDosNames(hosts);
+  for (auto& f : found) hosts.push_back(std::move(f.first));
+  std::vector<std::string> dos = AssignDosNames(hosts);
   Listing l;
   l.dev = st.st_dev;
   l.ino = st.st_ino;
   l.mtime = st.st_mtim;
+  l.by_dos.reserve(hosts.size());
+  l.names.reserve(hosts.size());
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     l.by_dos.emplace(dos[i], hosts[i]);
-    l.names.push_back({dos[i], std::move(hosts[i]), found[i].second});
+    l.names.push_back({std::move(dos[i]), std::move(hosts[i]), found[i].second});
   }
   return listings_[host_dir] = std::move(l);
 }
@@ -281,13 +289,11 @@ std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir,
   // Each entry is looked at relative to the open directory: one path walk
   // for the listing instead of one per entry.
   const int dir_fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
   for (const auto& name : names) {
     if (wanted && !wanted(name.dos)) continue;
     HostEntry e;
     if (kinds_only && (name.kind == DT_REG || name.kind == DT_DIR)) {
       e.dos_name = name.dos;
-      e.host_path = e.entry_path = prefix + name.host;
       e.is_dir = name.kind == DT_DIR;
       out.push_back(std::move(e));
       continue;

@@ -57,7 +57,7 @@ class DriveTable {
   // `wanted` (all without it), in the byte order of the host names. With
   // `kinds_only`, an entry whose kind (file or directory) the directory's
   // listing already tells is not looked at: its size, time and read-only
-  // flag are left 0.
+  // flag are left 0, its paths empty.
   std::vector<HostEntry> List(int drive, const std::string& host_dir,
                               const std::function<bool(const std::string&)>& wanted = nullptr, bool kinds_only = false);
   // The host name under which DOS creates `dos_name`.

@@ -89,6 +89,7 @@ bool CanonicalName(std::string_view raw, std::string& out, bool wildcards) {
 }
 
 bool IsCanonicalName(std::string_view name) {
+  if (name.size() > 12) return false;  // longer than NAME8CHR.EXT: no need to build it
   std::string c;
   return CanonicalName(name, c) && c == name;
 }
