@@ -25,8 +25,7 @@ bool AllChangesAreLocal(int dir_fd) {
     case 0xF2F52010:  // f2fs
     case 0x794C7630:  // overlay
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -43,10 +43,12 @@ TEST(DirectoryWatch, TellsForeignChangesFromTheOwnersOwn) {
        },
        "A.TXT", true},
       {"another file", [](TempDir& d) { d.Write("b.txt", "b"); }, "", false},
-      {"another file beside the own", [](TempDir& d) {
+      {"another file beside the own",
+       [](TempDir& d) {
          d.Write("A.TXT", "a");
          d.Write("a.txt", "b");
-       }, "A.TXT", false},
+       },
+       "A.TXT", false},
       {"a directory", [](TempDir& d) { d.Mkdir("SUB"); }, "", false},
   };
   for (const Case& c : cases) {
