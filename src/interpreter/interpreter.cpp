@@ -114,8 +114,9 @@ CommandInterpreter::CommandInterpreter(Dos& dos, Output output, Input input, Cle
 CommandInterpreter::~CommandInterpreter() = default;
 
 void CommandInterpreter::Line(std::string_view text) {
-  std::string s(text);
-  s += "\r\n";
+  std::string s;
+  s.reserve(text.size() + 2);
+  s.append(text).append("\r\n");
   out_(s);
 }
 
@@ -439,11 +440,9 @@ int CommandInterpreter::CopyEach(const std::vector<CopyPiece>& pieces, const Dos
   if (!into_directory) target_dir.names.pop_back();
   std::optional<DosCopyRun> run;
   for (const CopyPiece& piece : pieces) {
-    const std::string name = piece.path.names.back();
-    DosPath to = target;
-    if (into_directory) {
-      to = Child(target, name);
-    } else if (to_pattern) {
+    const std::string& name = piece.path.names.back();
+    DosPath to = into_directory ? Child(target, name) : target;
+    if (!into_directory && to_pattern) {
       const std::string new_name = ApplyTargetPattern(name, target.names.back());
       if (new_name.empty()) return Fail(Message::InvalidName);
       to.names.back() = new_name;

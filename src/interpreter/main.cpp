@@ -63,7 +63,10 @@ class OutputBuffer {
   explicit OutputBuffer(bool terminal) : terminal_(terminal) {}
   ~OutputBuffer() { Flush(); }
   void Add(std::string_view bytes) {
-    buffer_ += terminal_ ? ToTerminal(bytes) : std::string(bytes);
+    if (terminal_)
+      buffer_ += ToTerminal(bytes);
+    else
+      buffer_.append(bytes);
     const auto now = std::chrono::steady_clock::now();
     if (buffer_.size() >= 8192 || now - last_ >= std::chrono::milliseconds(30)) Flush();
   }

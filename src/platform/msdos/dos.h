@@ -248,7 +248,8 @@ class DosCopyRun {
   };
   int CopyByName(const std::string& source_name, const std::string& target_name);
   bool OpenSide(Side& side, const Side* other);
-  std::string Below(const Side& side, const std::string& host_name) const;
+  // A source file's path below the source drive's root.
+  const std::string& SourcePath(const std::string& host_name);
   bool StatTargetDir(struct stat& out) const;
   // The target directory reached from its drive's root without links, or -1.
   int OpenTargetDir() const;
@@ -264,6 +265,7 @@ class DosCopyRun {
   // mostly copied in that order, so the next one is looked for first.
   std::vector<std::pair<std::string, std::string>> source_names_;
   std::size_t next_source_ = 0;
+  std::string source_path_;
   std::unordered_map<std::string, std::size_t> source_index_;  // made when the order is left
   // While watching: the target's DOS names at the start, the watched
   // directory, and the host name made since the watch was last read.

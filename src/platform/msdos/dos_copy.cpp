@@ -298,6 +298,7 @@ void DosCopyRun::StartWatching() {
 }
 
 void DosCopyRun::StopWatching() {
+  if (!watch_) return;
   // From here on the looks at the directory take over, from a fresh listing.
   watch_.reset();
   target_names_.clear();
@@ -320,8 +321,10 @@ bool DosCopyRun::OpenSide(Side& side, const Side* other) {
   return side.own_fd;
 }
 
-std::string DosCopyRun::Below(const Side& side, const std::string& host_name) const {
-  return side.relative.empty() ? host_name : side.relative + "/" + host_name;
+const std::string& DosCopyRun::SourcePath(const std::string& host_name) {
+  if (source_.relative.empty()) return host_name;
+  source_path_.assign(source_.relative).append("/").append(host_name);
+  return source_path_;
 }
 
 bool DosCopyRun::StatTargetDir(struct stat& out) const {
@@ -356,7 +359,7 @@ int DosCopyRun::CopyByName(const std::string& source_name, const std::string& ta
   } else if (!StatTargetDir(dir_now) || !drives.ListedAsFree(target_.host_dir, dir_now, target_name)) {
     return kTakeTheLongWay;
   }
-  const int in = OpenBeneath(source_.root_fd, Below(source_, *source_host), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  const int in = OpenBeneath(source_.root_fd, SourcePath(*source_host), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return kTakeTheLongWay;  // a link, or gone: the long way tells which
   struct stat st;
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
