@@ -372,6 +372,7 @@ int CommandInterpreter::ExpandSources(const CopyLine& line, std::vector<CopyPiec
       if (line.plus) continue;
       return FailFor(rc);
     }
+    pieces.reserve(pieces.size() + found.size());
     for (const auto& e : found)
       if (!e.is_dir) pieces.push_back({Child(dir, e.name), DosDevice::kNone, name.mode, false});
   }

@@ -32,6 +32,10 @@ std::string Utf8ToCp437(std::string_view utf8) {
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
+  // Printable ASCII is the same in both; most names and lines are nothing else.
+  bool plain = true;
+  for (char c : cp437) plain = plain && c >= 0x20 && c < 0x7F;
+  if (plain) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size() * 2);
   for (char c : cp437) AppendUtf8(out, kCp437ToUnicode[static_cast<unsigned char>(c)]);

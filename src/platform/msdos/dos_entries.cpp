@@ -180,7 +180,9 @@ int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& 
   if (!drives_.Ready(p.drive)) return kDosDriveNotReady;
   dir = p;
   const auto matches = [&form](const std::string& dos_name) { return MatchesPattern(dos_name, form); };
-  for (const HostEntry& e : drives_.List(p.drive, host, matches, kinds_only))
+  const std::vector<HostEntry> entries = drives_.List(p.drive, host, matches, kinds_only);
+  out.reserve(entries.size());
+  for (const HostEntry& e : entries)
     out.push_back(DosDirEntry{e.dos_name, e.is_dir, e.read_only, e.size, e.mtime.tv_sec});
   return kDosOk;
 }
