@@ -192,14 +192,19 @@ void DriveTable::SortNames(Listing& l) {
 
 const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
   static const Listing kEmpty;
+  const Listing* l = Current(host_dir);
+  return l != nullptr ? *l : kEmpty;
+}
+
+DriveTable::Listing* DriveTable::Current(const std::string& host_dir) {
   struct stat st;
-  if (stat(host_dir.c_str(), &st) != 0) return kEmpty;
+  if (stat(host_dir.c_str(), &st) != 0) return nullptr;
   auto it = listings_.find(host_dir);
   if (it != listings_.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
       SameTime(it->second.mtime, st.st_mtim))
-    return it->second;
+    return &it->second;
   DIR* dir = opendir(host_dir.c_str());
-  if (dir == nullptr) return kEmpty;
+  if (dir == nullptr) return nullptr;
   std::vector<std::pair<std::string, unsigned char>> found;
   while (const dirent* e = readdir(dir))
     if (e->d_name[0] != '.') found.emplace_back(e->d_name, e->d_type);
@@ -219,16 +224,16 @@ const DriveTable::Listing& DriveTable::NamesOf(const std::string& host_dir) {
     l.by_dos.emplace(dos[i], hosts[i]);
     l.names.push_back({std::move(dos[i]), std::move(hosts[i]), found[i].second});
   }
-  return listings_[host_dir] = std::move(l);
+  return &(listings_[host_dir] = std::move(l));
 }
 
 std::vector<std::pair<std::string, std::string>> DriveTable::ListedInOrder(const std::string& host_dir) {
   std::vector<std::pair<std::string, std::string>> out;
-  if (NamesOf(host_dir).names.empty()) return out;
-  Listing& l = listings_.find(host_dir)->second;
-  SortNames(l);
-  out.reserve(l.names.size());
-  for (const auto& name : l.names) out.emplace_back(name.dos, name.host);
+  Listing* l = Current(host_dir);
+  if (l == nullptr) return out;
+  SortNames(*l);
+  out.reserve(l->names.size());
+  for (const auto& name : l->names) out.emplace_back(name.dos, name.host);
   return out;
 }
 
@@ -280,12 +285,10 @@ int DriveTable::Lookup(int d, const std::string& host_dir, const std::string& do
 std::vector<HostEntry> DriveTable::List(int d, const std::string& host_dir,
                                         const std::function<bool(const std::string&)>& wanted, bool kinds_only) {
   std::vector<HostEntry> out;
-  if (NamesOf(host_dir).names.empty()) return out;
-  const auto it = listings_.find(host_dir);
-  if (it == listings_.end()) return out;
-  Listing& l = it->second;
-  SortNames(l);
-  const auto& names = l.names;  // StatEntry looks only at the host, never at a listing
+  Listing* l = Current(host_dir);
+  if (l == nullptr || l->names.empty()) return out;
+  SortNames(*l);
+  const auto& names = l->names;  // StatEntry looks only at the host, never at a listing
   // Each entry is looked at relative to the open directory: one path walk
   // for the listing instead of one per entry.
   const int dir_fd = ::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);

@@ -111,7 +111,11 @@ class DriveTable {
     bool sorted = true;       // false while names made here are appended unsorted
     std::unordered_map<std::string, std::string> by_dos;
   };
+  // The current listing of a directory (listed now unless a current one is
+  // kept), empty when it cannot be listed.
   const Listing& NamesOf(const std::string& host_dir);
+  // The same, to change in place; nullptr when it cannot be listed.
+  Listing* Current(const std::string& host_dir);
   static void SortNames(Listing& l);
   int StatEntry(int drive, const std::string& host_dir, const std::string& host_name, const std::string& dos_name,
                 HostEntry& out, const struct stat* known = nullptr);
