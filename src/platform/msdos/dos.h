@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/msdos/directory_watch.h"
@@ -270,7 +271,7 @@ class DosCopyRun {
   // While watching: the target's DOS names at the start, the watched
   // directory, and the host name made since the watch was last read.
   std::optional<DirectoryWatch> watch_;
-  std::unordered_map<std::string, std::string> target_names_;
+  std::unordered_set<std::string> target_names_;
   std::uint64_t target_dev_ = 0, target_ino_ = 0;
   std::string made_;
 };

@@ -244,21 +244,11 @@ DosCopyRun::DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& targe
   DriveTable& drives = dos_.drives_;
   source_names_ = drives.ListedInOrder(source_.host_dir);
   // The watch begins before the target is listed: whatever changes after the
-  // listing is reported.
+  // listing is reported. While watching, the names there now and the
+  // kernel's word on every change after stand for a listing kept current.
   if (watch) StartWatching();
-  drives.KeepListing(target_.host_dir);  // a listing to keep current while copying
-  if (!watch_) return;
-  struct stat listed;
-  if (StatTargetDir(listed) && listed.st_dev == target_dev_ && listed.st_ino == target_ino_ &&
-      drives.KeepsListingOf(target_.host_dir, listed)) {
-    // The names there now, and the kernel's word on every change after: the
-    // kept listing is not needed while watching. It is dropped, as this run's
-    // files are not noted in it.
-    target_names_ = drives.ListedNames(target_.host_dir);
-    drives.Forget(target_.host_dir);
-  } else {
-    watch_.reset();
-  }
+  if (watch_ && !drives.TakeDosNames(target_.host_dir, target_dev_, target_ino_, target_names_)) watch_.reset();
+  if (!watch_) drives.KeepListing(target_.host_dir);  // a listing to keep current while copying
 }
 
 DosCopyRun::~DosCopyRun() {

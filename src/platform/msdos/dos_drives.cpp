@@ -414,9 +414,15 @@ bool DriveTable::ListedAsFree(const std::string& host_dir, const struct stat& di
          l.by_dos.count(dos_name) == 0;
 }
 
-bool DriveTable::KeepsListingOf(const std::string& host_dir, const struct stat& dir) const {
-  const auto it = listings_.find(host_dir);
-  return it != listings_.end() && it->second.dev == dir.st_dev && it->second.ino == dir.st_ino;
+bool DriveTable::TakeDosNames(const std::string& host_dir, std::uint64_t dev, std::uint64_t ino,
+                              std::unordered_set<std::string>& names) {
+  const Listing* l = Current(host_dir);
+  if (l == nullptr || l->dev != dev || l->ino != ino) return false;
+  names.clear();
+  names.reserve(l->names.size());
+  for (const auto& name : l->names) names.insert(name.dos);
+  Forget(host_dir);
+  return true;
 }
 
 void DriveTable::Invalidate() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/msdos/dos_path.h"
@@ -80,12 +81,14 @@ class DriveTable {
   void NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
                    const struct stat& dir_now);
   // The DOS names of a directory with their host names (listed now unless a
-  // current listing is kept).
-  std::unordered_map<std::string, std::string> ListedNames(const std::string& host_dir) {
-    return NamesOf(host_dir).by_dos;
-  }
-  // The same as (DOS name, host name) pairs in the host names' byte order.
+  // current listing is kept), in the host names' byte order.
   std::vector<std::pair<std::string, std::string>> ListedInOrder(const std::string& host_dir);
+  // The DOS names of the directory `dev`/`ino` at `host_dir` (listed now
+  // unless a current listing is kept), for a caller that follows its changes
+  // itself: the kept listing is dropped. False, with nothing dropped, when
+  // the directory cannot be listed or is another one.
+  bool TakeDosNames(const std::string& host_dir, std::uint64_t dev, std::uint64_t ino,
+                    std::unordered_set<std::string>& names);
   // Lists a directory now (unless a current listing is kept), so that the
   // names made in it can be noted in its listing.
   void KeepListing(const std::string& host_dir) { (void)NamesOf(host_dir); }
@@ -93,8 +96,6 @@ class DriveTable {
   // as `dir_now` shows it, has no entry `dos_name`: a file of that name made
   // now is new and takes no other entry's name. False when unsure.
   bool ListedAsFree(const std::string& host_dir, const struct stat& dir_now, const std::string& dos_name) const;
-  // True when a listing of the directory `dir` (as a look at it shows it) is kept.
-  bool KeepsListingOf(const std::string& host_dir, const struct stat& dir) const;
   void Forget(const std::string& host_dir) { listings_.erase(host_dir); }
   // Forget cached listings and usage (after a child process ran).
   void Invalidate();
