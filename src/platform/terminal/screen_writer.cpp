@@ -11,12 +11,6 @@
 namespace kdv {
 namespace {
 
-std::string Cap(const char* name) { return TerminfoString(name); }
-
-bool Flag(const char* name) { return TerminfoFlag(name); }
-
-std::string Param(const std::string& format, int a, int b = 0) { return FormatCapability(format, a, b); }
-
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -38,7 +32,7 @@ bool IsMultiByteCharacter(const std::string& s) {
 bool RepIsCsiB(const std::string& rep) {
   if (rep.empty()) return false;
   for (int n : {2, 3, 10, 11, 80, 100}) {
-    if (Param(rep, 'A', n) != "A\x1b[" + std::to_string(n - 1) + "b") return false;
+    if (FormatCapability(rep, 'A', n) != "A\x1b[" + std::to_string(n - 1) + "b") return false;
   }
   return true;
 }
@@ -75,51 +69,51 @@ void AppendRendition(std::string& out, std::size_t start, const std::string& s) 
 
 TermCaps TermCaps::FromTerminfo() {
   TermCaps c;
-  c.cup = Cap("cup");
-  c.cr = Cap("cr");
-  c.cud1 = Cap("cud1");
-  c.cud = Cap("cud");
-  c.cuu1 = Cap("cuu1");
-  c.cuu = Cap("cuu");
-  c.cuf1 = Cap("cuf1");
-  c.cuf = Cap("cuf");
-  c.cub1 = Cap("cub1");
-  c.cub = Cap("cub");
-  c.hpa = Cap("hpa");
-  c.vpa = Cap("vpa");
-  c.csr = Cap("csr");
-  c.ind = Cap("ind");
-  c.indn = Cap("indn");
-  c.ri = Cap("ri");
-  c.rin = Cap("rin");
-  c.il1 = Cap("il1");
-  c.il = Cap("il");
-  c.dl1 = Cap("dl1");
-  c.dl = Cap("dl");
-  c.clear = Cap("clear");
-  c.el = Cap("el");
-  c.ech = Cap("ech");
-  c.ed = Cap("ed");
-  c.sgr0 = Cap("sgr0");
-  c.op = Cap("op");
-  c.bold = Cap("bold");
-  c.smul = Cap("smul");
-  c.rev = Cap("rev");
-  c.blink = Cap("blink");
-  c.setaf = Cap("setaf");
-  c.setab = Cap("setab");
-  c.rmam = Cap("rmam");
-  c.smam = Cap("smam");
-  c.smacs = Cap("smacs");
-  c.rmacs = Cap("rmacs");
-  c.rep = Cap("rep");
+  c.cup = TerminfoString("cup");
+  c.cr = TerminfoString("cr");
+  c.cud1 = TerminfoString("cud1");
+  c.cud = TerminfoString("cud");
+  c.cuu1 = TerminfoString("cuu1");
+  c.cuu = TerminfoString("cuu");
+  c.cuf1 = TerminfoString("cuf1");
+  c.cuf = TerminfoString("cuf");
+  c.cub1 = TerminfoString("cub1");
+  c.cub = TerminfoString("cub");
+  c.hpa = TerminfoString("hpa");
+  c.vpa = TerminfoString("vpa");
+  c.csr = TerminfoString("csr");
+  c.ind = TerminfoString("ind");
+  c.indn = TerminfoString("indn");
+  c.ri = TerminfoString("ri");
+  c.rin = TerminfoString("rin");
+  c.il1 = TerminfoString("il1");
+  c.il = TerminfoString("il");
+  c.dl1 = TerminfoString("dl1");
+  c.dl = TerminfoString("dl");
+  c.clear = TerminfoString("clear");
+  c.el = TerminfoString("el");
+  c.ech = TerminfoString("ech");
+  c.ed = TerminfoString("ed");
+  c.sgr0 = TerminfoString("sgr0");
+  c.op = TerminfoString("op");
+  c.bold = TerminfoString("bold");
+  c.smul = TerminfoString("smul");
+  c.rev = TerminfoString("rev");
+  c.blink = TerminfoString("blink");
+  c.setaf = TerminfoString("setaf");
+  c.setab = TerminfoString("setab");
+  c.rmam = TerminfoString("rmam");
+  c.smam = TerminfoString("smam");
+  c.smacs = TerminfoString("smacs");
+  c.rmacs = TerminfoString("rmacs");
+  c.rep = TerminfoString("rep");
   // tmux (which names itself in TMUX in its panes) repeats one-byte
   // characters only, also where TERM names a terminal that repeats any.
   const char* tmux = std::getenv("TMUX");
   c.rep_whole_characters = tmux == nullptr || *tmux == '\0';
-  c.am = Flag("am");
-  c.xenl = Flag("xenl");
-  c.bce = Flag("bce");
+  c.am = TerminfoFlag("am");
+  c.xenl = TerminfoFlag("xenl");
+  c.bce = TerminfoFlag("bce");
   return c;
 }
 
@@ -244,7 +238,7 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
   }
   std::string text;
   const bool two_args = two || which == Fmt::kRep;
-  if (format != nullptr && !format->empty()) text = two_args ? Param(*format, a, b) : Param(*format, a);
+  if (format != nullptr && !format->empty()) text = FormatCapability(*format, a, two_args ? b : 0);
   const std::string& kept = cache.emplace(key, std::move(text)).first->second;
   if (indexed) format_slots_[static_cast<int>(which)][index] = &kept;  // map nodes do not move
   return kept;
@@ -571,7 +565,7 @@ void ScreenWriter::DrawBorder(State& s, std::string& out) {
   const auto run = [&](int row, int first, int last) {
     if (row == lines_ && last == cols_ && caps_.am && !caps_.xenl) --last;
     if (last < first) return;
-    out += Param(caps_.cup, row - 1, first - 1);
+    out += FormatCapability(caps_.cup, row - 1, first - 1);
     out.append(static_cast<std::size_t>(last - first + 1), ' ');
   };
   for (int row = 1; row <= lines_; ++row) {
