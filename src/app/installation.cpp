@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "fieldinput/field_editor.h"
 #include "platform/base/cp437.h"
 
 namespace kdv {

@@ -8,7 +8,7 @@
 #include "console/boxes.h"
 #include "console/screen.h"
 #include "console/windows.h"
-#include "fieldinput/field_editor.h"
+#include "console/line_editor.h"
 
 namespace kdv {
 
@@ -19,7 +19,7 @@ inline constexpr int ConfirmRow = 22;
 
 class TextEntry {
  public:
-  TextEntry(Screen& screen, Windows& windows, Boxes& boxes, FieldEditor& editor)
+  TextEntry(Screen& screen, Windows& windows, Boxes& boxes, LineEditor& editor)
       : screen_(screen), windows_(windows), boxes_(boxes), editor_(editor) {}
 
   // (x, y): absolute top-left corner of the box. Returns the confirmed text,
@@ -31,7 +31,7 @@ class TextEntry {
   Screen& screen_;
   Windows& windows_;
   Boxes& boxes_;
-  FieldEditor& editor_;
+  LineEditor& editor_;
 };
 
 }  // namespace kdv

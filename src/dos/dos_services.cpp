@@ -42,14 +42,14 @@ bool DosServices::FileExists(std::string_view name) {
 std::int16_t DosServices::CountLines(std::string_view name) {
   const std::string file(name.substr(0, kMaxFileName));
   if (!FileExists(file)) {
-    last_error_.Set(1);
+    status_.Set(1);
     return 0;
   }
   CheckedTextFile text(pc_.runtime, "CountLines");
   text.Open(pc_.dos, file);
   const int count = text.ForEachLine(std::numeric_limits<int>::max(), [&](int) { text.SkipLine(); });
   text.Close();
-  last_error_.Set(0);
+  status_.Set(0);
   // A count beyond the 16-bit range stays at its top instead of wrapping
   // to a negative number of lines.
   return static_cast<std::int16_t>(std::min(count, 32767));

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fieldinput/last_error.h"
+#include "dos/status_byte.h"
 #include "platform/machine/pc.h"
 
 namespace kdv {
@@ -15,7 +15,7 @@ inline constexpr std::size_t kMaxCommandLine = 255;
 
 class DosServices {
  public:
-  DosServices(Pc& pc, LastError& last_error) : pc_(pc), last_error_(last_error) {}
+  DosServices(Pc& pc, StatusByte& status) : pc_(pc), status_(status) {}
 
   // Free kilobytes of a drive ("A"-"Z" in either case, "0" = current);
   // 0 for an unusable designation or drive.
@@ -23,8 +23,8 @@ class DosServices {
   bool HasFreeSpace(char drive, std::int32_t needed_kilobytes);
   // An existing, readable file (opened for reading and closed again).
   bool FileExists(std::string_view name);
-  // Lines of a text file; 0 and LastError 1 for a missing file, LastError 0
-  // after counting. Read errors end the program through the run-time.
+  // Lines of a text file; 0 and status 1 for a missing file, status 0 after
+  // counting. Read errors end the program through the run-time.
   std::int16_t CountLines(std::string_view name);
   // Runs the command through the interpreter named by COMSPEC; its output is
   // written through the console from (20, 10) of the current window. A
@@ -35,7 +35,7 @@ class DosServices {
 
  private:
   Pc& pc_;
-  LastError& last_error_;
+  StatusByte& status_;
 };
 
 }  // namespace kdv

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "fieldinput/conversions.h"
 #include "help/help_system.h"
@@ -22,7 +23,7 @@ inline constexpr int HighlightText = 15;
 inline constexpr int HighlightBackground = 3;
 inline constexpr std::string_view FieldHelpTopic = "HilfeEingabefeld";
 
-class FieldEditor {
+class FieldEditor final : public LineEditor {
  public:
   FieldEditor(Screen& screen, Keys& keys, Conversions& conversions, HelpSystem& help)
       : screen_(screen), keys_(keys), conv_(conversions), help_(help) {}
@@ -32,7 +33,7 @@ class FieldEditor {
   // above 5 is taken as Text; Date, Time and YesNo fix their own widths.
   std::string EditField(std::uint8_t label_column, std::uint8_t row, std::uint8_t width, FieldType field_type,
                         bool cursor_at_start, bool highlight, bool keep_on_full, std::string_view label,
-                        std::string_view default_text, std::string_view status_text, KeyCode& exit_key);
+                        std::string_view default_text, std::string_view status_text, KeyCode& exit_key) override;
 
  private:
   struct Field {

@@ -2,11 +2,13 @@
 // The shared status byte of the last conversion or line count.
 #include <cstdint>
 
+#include "dos/status_byte.h"
+
 namespace kdv {
 
-class LastError {
+class LastError final : public StatusByte {
  public:
-  void Set(std::uint8_t code) { code_ = code; }
+  void Set(std::uint8_t code) override { code_ = code; }
   std::uint8_t Peek() const { return code_; }
   // Returns the code and resets it to 0.
   std::uint8_t Take() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 
+#include "fieldinput/last_error.h"
 #include "platform/headless/headless.h"
 #include "support/temp_dir.h"
 

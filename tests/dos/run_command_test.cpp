@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "dos/dos_services.h"
+#include "fieldinput/last_error.h"
 #include "platform/headless/headless.h"
 #include "support/temp_dir.h"
 

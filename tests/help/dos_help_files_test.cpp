@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fieldinput/last_error.h"
 #include "support/console_rig.h"
 #include "support/temp_dir.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fieldinput/last_error.h"
 #include "platform/base/cp437.h"
 #include "support/console_rig.h"
 #include "support/golden_screen.h"
