@@ -34,15 +34,15 @@ char Installation::AskDrive() {
   target_drive_ = 'C';
   std::uint8_t ch;
   do {
-    screen_.console().TextColor(0);
-    screen_.console().TextBackground(7);
+    screen_.console().TextColor(Black);
+    screen_.console().TextBackground(LightGrey);
     screen_.WriteAt(43, 15, std::string{' ', target_drive_, ':'});
     screen_.console().GotoXY(44, 15);
     // Read directly: an extended key arrives as 0 and its scan code, each a key of its own.
     ch = Screen::UpCaseChar(screen_.console().ReadKey());
     if (ch >= 'A' && ch <= 'F') target_drive_ = static_cast<char>(ch);
   } while (ch != 13 && ch != 27);
-  screen_.console().TextBackground(1);
+  screen_.console().TextBackground(Blue);
   main_.ClearWorkArea();
   return static_cast<char>(ch);
 }
@@ -55,11 +55,11 @@ void Installation::AskDirectory() {
   screen_.WriteAt(36, 12, "Achtung!"_cp);
   screen_.WriteAt(14, 13, "Ein Verzeichnisname darf höchstens 8 Buchstaben haben!"_cp);
   screen_.WriteAt(33, 15, "Laufwerk :"_cp);
-  screen_.console().TextColor(0);
-  screen_.console().TextBackground(7);
+  screen_.console().TextColor(Black);
+  screen_.console().TextBackground(LightGrey);
   screen_.WriteAt(43, 15, std::string{' ', target_drive_, ':'});
-  screen_.console().TextColor(14);
-  screen_.console().TextBackground(1);
+  screen_.console().TextColor(Yellow);
+  screen_.console().TextBackground(Blue);
   target_directory_ = text_entry_.AskText(22, 17, 36, FieldType::Text, "[ Verzeichnis: ]", "WQZ7");
   Screen::UpCaseText(target_directory_);
   main_.ClearWorkArea();

@@ -42,8 +42,8 @@ void Installer::Start() {
   menu.ClearDropDownFlags();
   // The main program proper: a blue screen, yellow on blue as the normal pair.
   pc.console.ClrScr();
-  screen.SetColours(14, 1, true);
-  screen.NormalColours() = {14, 1};
+  screen.SetColours(Yellow, Blue, true);
+  screen.NormalColours() = {Yellow, Blue};
   main_screen.ResetInstallationDone();
   main_menu.DefineMainMenu();
 }

@@ -8,8 +8,8 @@ namespace kdv {
 void MainScreen::ClearWorkArea() {
   screen_.HideCursor();
   screen_.ClearArea(2, 4, 78, 23);
-  screen_.console().TextColor(14);
-  screen_.console().TextBackground(1);
+  screen_.console().TextColor(Yellow);
+  screen_.console().TextBackground(Blue);
   screen_.ShowCursor();
 }
 
@@ -37,8 +37,8 @@ void MainScreen::Redraw() {
 }
 
 void MainScreen::Shutdown() {
-  screen_.console().TextBackground(0);
-  screen_.console().TextColor(7);
+  screen_.console().TextBackground(Black);
+  screen_.console().TextColor(LightGrey);
   screen_.console().ClrScr();
 }
 

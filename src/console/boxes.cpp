@@ -20,8 +20,8 @@ void Boxes::DrawErrorBox(std::string_view text) {
   const int half = w / 2;
   const int left = 40 - half;
   const int right = 40 + half;
-  screen_.console().TextColor(15);
-  screen_.console().TextBackground(3);
+  screen_.console().TextColor(White);
+  screen_.console().TextBackground(Cyan);
   screen_.DrawFrame(left, 23, right, 25, FrameSingle, kErrorTitle, "");
   screen_.WriteAt(29, 25, kBackLabel);
   screen_.DrawHorizontalRun(left + 1, 24, right - left - 1, ' ');
@@ -47,8 +47,8 @@ void Boxes::EndBox(const Saved& saved) {
 
 int Boxes::DrawTextBox(int x, int y, const std::string& title, const std::string& text) {
   const int w = static_cast<int>(std::max(title.size(), text.size())) + 5;
-  screen_.console().TextColor(15);
-  screen_.console().TextBackground(3);
+  screen_.console().TextColor(White);
+  screen_.console().TextBackground(Cyan);
   screen_.DrawFrame(x, y, x + w + 1, y + 2, FrameSingle, title, "");
   screen_.DrawHorizontalRun(x + 1, y + 1, w, ' ');
   screen_.WriteCentred(x + 1, x + w, y + 1, text);

@@ -14,37 +14,54 @@ struct ScanBlock {
 
 // Function keys, Alt+letters and Alt+digits: runs of scan codes.
 constexpr std::array<ScanBlock, 10> kBlocks = {{
-    {59, 68, 250},    // F1-F10
-    {84, 93, 240},    // Shift+F1-F10
-    {94, 98, 230},    // Ctrl+F1-F5
-    {99, 103, 224},   // Ctrl+F6-F10 (225 is the sharp s and stays free)
-    {104, 113, 219},  // Alt+F1-F10
-    {16, 25, 209},    // Alt+Q W E R T Y U I O P
-    {30, 38, 199},    // Alt+A S D F G H J K L
-    {44, 50, 190},    // Alt+Z X C V B N M
-    {120, 128, 183},  // Alt+1-9
-    {129, 129, 174},  // Alt+0
+    {ScanF1, ScanF10, KeyF1},
+    {ScanShiftF1, ScanShiftF10, KeyShiftF1},
+    {ScanCtrlF1, ScanCtrlF5, KeyCtrlF1},
+    {ScanCtrlF6, ScanCtrlF10, KeyCtrlF6},  // 225 is the sharp s and stays free
+    {ScanAltF1, ScanAltF10, KeyAltF1},
+    {ScanAltQ, ScanAltP, KeyAltQ},
+    {ScanAltA, ScanAltL, KeyAltA},
+    {ScanAltZ, ScanAltM, KeyAltZ},
+    {ScanAlt1, ScanAlt9, KeyAlt1},
+    {ScanAlt0, ScanAlt0, KeyAlt0},
 }};
 
 // Cursor and editing keys.
 constexpr std::array<std::pair<std::uint8_t, KeyCode>, 16> kSingles = {{
-    {71, KeyHome},
-    {73, KeyPgUp},
-    {79, KeyEnd},
-    {81, KeyPgDn},
-    {115, KeyCtrlLeft},
-    {116, KeyCtrlRight},
-    {117, KeyCtrlEnd},
-    {118, KeyCtrlPgDn},
-    {114, KeyCtrlPrtSc},
-    {82, KeyIns},
-    {83, KeyDel},
-    {72, KeyUp},
-    {80, KeyDown},
-    {77, KeyRight},
-    {75, KeyLeft},
-    {119, KeyCtrlHome},
+    {ScanHome, KeyHome},
+    {ScanPgUp, KeyPgUp},
+    {ScanEnd, KeyEnd},
+    {ScanPgDn, KeyPgDn},
+    {ScanCtrlLeft, KeyCtrlLeft},
+    {ScanCtrlRight, KeyCtrlRight},
+    {ScanCtrlEnd, KeyCtrlEnd},
+    {ScanCtrlPgDn, KeyCtrlPgDn},
+    {ScanCtrlPrtSc, KeyCtrlPrtSc},
+    {ScanIns, KeyIns},
+    {ScanDel, KeyDel},
+    {ScanUp, KeyUp},
+    {ScanDown, KeyDown},
+    {ScanRight, KeyRight},
+    {ScanLeft, KeyLeft},
+    {ScanCtrlHome, KeyCtrlHome},
 }};
+
+// Every key of the tables gets a code of the extended range, each its own.
+constexpr bool TablesFoldIntoTheExtendedRange() {
+  std::array<bool, 256> used{};
+  auto take = [&used](int code) {
+    if (code < 0 || code > 255 || !IsExtendedKeyCode(static_cast<std::uint8_t>(code)) || used[code]) return false;
+    used[code] = true;
+    return true;
+  };
+  for (const auto& b : kBlocks)
+    for (int scan = b.first_scan; scan <= b.last_scan; ++scan)
+      if (!take(b.first_code - (scan - b.first_scan))) return false;
+  for (const auto& [scan, code] : kSingles)
+    if (!take(code)) return false;
+  return take(KeyEsc);
+}
+static_assert(TablesFoldIntoTheExtendedRange());
 
 }  // namespace
 

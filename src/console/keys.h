@@ -1,9 +1,11 @@
 #pragma once
 // Key codes: one byte per key press. Characters keep their code page 437
-// code; extended keys are folded into 157-250 and Esc becomes 164.
+// code; extended keys are folded into the codes IsExtendedKeyCode names
+// (157-250 but 225) and Esc becomes 164.
 #include <cstdint>
 #include <optional>
 
+#include "platform/host/pc_keyboard.h"
 #include "platform/pc/console.h"
 
 namespace kdv {

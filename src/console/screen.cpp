@@ -42,20 +42,20 @@ void Screen::ApplyNormalColours() {
 }
 
 void Screen::SetInverseColours() {
-  con_.TextBackground(7);
-  con_.TextColor(0);
+  con_.TextBackground(LightGrey);
+  con_.TextColor(Black);
 }
 
 void Screen::ValidateColours(int& text, int& background) const {
-  if (!InRange(0, 15, text)) text = 15;
-  if (!InRange(0, 7, background)) background = 0;
+  if (!InRange(Black, White, text)) text = White;
+  if (!InRange(Black, LightGrey, background)) background = Black;
   if (text == background) {
-    text = 15;
-    background = 0;
+    text = White;
+    background = Black;
   }
   if (!IsColourDisplay()) {
-    text = 15;
-    background = 0;
+    text = White;
+    background = Black;
   }
 }
 
@@ -214,9 +214,9 @@ void Screen::UpCaseText(std::string& text) {
 }
 
 void Screen::InitColours() {
-  normal_ = {15, 0};
+  normal_ = {White, Black};
   ApplyNormalColours();
-  saved_ = {15, 0};
+  saved_ = {White, Black};
   con_.ClrScr();
 }
 

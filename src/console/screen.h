@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/machine/pc.h"
+#include "platform/pc/pc_colours.h"
 
 namespace kdv {
 
@@ -26,8 +27,8 @@ inline constexpr int BoxMedium = 104;
 inline constexpr int BoxLight = 117;
 inline constexpr int BoxDark = 122;
 
-inline constexpr int TitleColour = 15;
-inline constexpr int BottomTitleColour = 15;
+inline constexpr int TitleColour = White;
+inline constexpr int BottomTitleColour = White;
 inline constexpr unsigned BeepFrequency = 500;
 inline constexpr unsigned BeepDuration = 200;
 inline constexpr std::size_t MaxTextLength = 79;
@@ -86,8 +87,8 @@ class Screen {
  private:
   Pc& pc_;
   Console& con_;
-  ColourPair normal_{15, 0};
-  ColourPair saved_{15, 0};
+  ColourPair normal_{White, Black};
+  ColourPair saved_{White, Black};
   bool cursor_visible_ = true;
   std::uint8_t shape_start_ = 6;
   std::uint8_t shape_end_ = 7;

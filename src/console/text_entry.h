@@ -12,8 +12,8 @@
 
 namespace kdv {
 
-inline constexpr int TextEntryColour = 11;
-inline constexpr int TextEntryBackground = 0;
+inline constexpr int TextEntryColour = LightCyan;
+inline constexpr int TextEntryBackground = Black;
 inline constexpr int ConfirmColumn = 27;
 inline constexpr int ConfirmRow = 22;
 

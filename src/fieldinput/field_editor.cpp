@@ -10,7 +10,7 @@ namespace {
 
 bool EndsEditing(KeyCode key) {
   if (key == KeyEnter) return true;
-  if (key < 157 || key > 250 || key == 225) return false;
+  if (!IsExtendedKeyCode(key)) return false;
   switch (key) {
     case KeyHome:
     case KeyEnd:

@@ -18,9 +18,9 @@ enum class FieldType : std::uint8_t { Text = 0, Real = 1, Integer = 2, Date = 3,
 
 inline constexpr std::size_t MaxFieldWidth = 79;
 inline constexpr int StatusRow = 25;
-inline constexpr int StatusColour = 14;
-inline constexpr int HighlightText = 15;
-inline constexpr int HighlightBackground = 3;
+inline constexpr int StatusColour = Yellow;
+inline constexpr int HighlightText = White;
+inline constexpr int HighlightBackground = Cyan;
 inline constexpr std::string_view FieldHelpTopic = "HilfeEingabefeld";
 
 class FieldEditor final : public LineEditor {

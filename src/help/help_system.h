@@ -27,8 +27,8 @@ class HelpFileAccess {
 };
 
 inline constexpr int HelpWindowNumber = 25;
-inline constexpr int HelpTextColour = 15;
-inline constexpr int HelpBackground = 1;
+inline constexpr int HelpTextColour = White;
+inline constexpr int HelpBackground = Blue;
 
 class HelpSystem {
  public:

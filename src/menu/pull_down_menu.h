@@ -20,8 +20,8 @@ inline constexpr int MaxMenuItems = 15;
 inline constexpr std::size_t MaxTitleText = 15;
 inline constexpr std::size_t MaxItemText = 30;
 
-inline constexpr int MenuTextColor = 14;
-inline constexpr int MenuBackColor = 1;
+inline constexpr int MenuTextColor = Yellow;
+inline constexpr int MenuBackColor = Blue;
 inline constexpr int MenuFrameStyle = WindowSingleFrame;
 // The numbered window every drop-down box is opened as.
 inline constexpr int DropDownWindow = 25;

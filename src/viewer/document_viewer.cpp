@@ -11,7 +11,7 @@ constexpr auto kLoadingNote = "╡ Einen Augenblick bitte... ╞"_cp;
 constexpr auto kKeyHelp = "Bedienung:  [Bild↑] --- [Bild↓] --- [↑] --- [↓] --- [Pos1] --- [Ende] --- [Esc]"_cp;
 constexpr int kViewerWindow = 24;
 constexpr int kKeyHelpRow = 24;
-constexpr int kKeyHelpBackground = 3;
+constexpr int kKeyHelpBackground = Cyan;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/base/cp437.h"
+#include "platform/host/pc_keyboard.h"
 
 namespace kdv {
 namespace {
@@ -196,10 +197,10 @@ std::optional<PcKey> KeyDecoder::TranslateChar(char32_t ch, bool alt) {
   const int code = UnicodeToCp437(ch);
   // Only the upper half: a typed arrow glyph must not become a control key.
   if (code < 128) return std::nullopt;
-  // Codes 157-250 (but "ß") are the program's codes of the extended keys and
-  // Esc: a typed "ñ" or "á" would act as one. The terminal tells them apart,
-  // so such a character is a key that cannot be typed.
-  if (code >= 157 && code <= 250 && code != 225) return std::nullopt;
+  // The program's codes of the extended keys and Esc: a typed "ñ" or "á"
+  // would act as one. The terminal tells them apart, so such a character is
+  // a key that cannot be typed.
+  if (IsExtendedKeyCode(static_cast<std::uint8_t>(code))) return std::nullopt;
   return Char(static_cast<std::uint8_t>(code));
 }
 
