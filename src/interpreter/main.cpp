@@ -8,6 +8,7 @@
 // file handed over) with its output on a terminal, it reads and writes UTF-8
 // instead, so that the German texts stay readable.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -107,6 +108,15 @@ void HandleStopSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Started by the installer: stopped like any signal that ends it when the
+// process that started it dies, so that a wrapper between the installer and
+// the interpreter, stopped with the installer, takes the interpreter along.
+// A parent gone before the request took hold is seen right after it.
+void StopWithParent() {
+  const pid_t parent = ::getppid();
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && ::getppid() != parent) ::raise(SIGTERM);
+}
+
 // The descriptor of the state file the installer handed over, or -1.
 int StateDescriptor(const std::string& text) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
@@ -129,6 +139,7 @@ int main(int argc, char** argv) {
   const auto state = env.find(kdv::kDosStateVariable);
   const int state_fd = StateDescriptor(state == env.end() ? std::string() : state->second);
   const bool terminal = state_fd < 0 && ::isatty(1) == 1;
+  if (state_fd >= 0) StopWithParent();
 
   kdv::Dos dos;
   const std::string problem = dos.Start(env, kdv::Dos::HostWorkingDirectory(), state_fd >= 0);

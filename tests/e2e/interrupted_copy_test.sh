@@ -2,8 +2,8 @@
 # The installation's COPY stopped part-way, on the real binaries in tmux:
 # Ctrl+C typed while a large distribution is copied stops the copy within a
 # second and fails the installation; SIGTERM, SIGHUP and a closed terminal
-# end the program after its command, with and without a logging wrapper as
-# COMSPEC. Nothing half-written stays on the target drive, no process of the
+# end the program after its command, and SIGKILL of the installer stops the
+# command within a second, with and without a logging wrapper as COMSPEC. Nothing half-written stays on the target drive, no process of the
 # run is left and no state file either. Also: a TMPDIR that names nothing, a
 # start directory at DOS's depth limit and one beyond it, an installed copy
 # under a long prefix, and an interpreter that cannot be started.
@@ -114,6 +114,26 @@ done
     expect_clean "$what"
     flows_expect_restored "$what"
   done
+done
+
+# ---- SIGKILL of the installer while the large file is copied ----
+# No handler of the installer runs: the interpreter (and a wrapper around
+# it) must end by itself as soon as its parent is gone, not when the copy
+# has finished.
+[ "$INTERRUPTS" = yes ] && for comspec in "$REAL_COMMAND" "$WRAPPER"; do
+  what="SIGKILL ($comspec)"
+  rm -rf "$C"/*
+  flows_start COMSPEC="$comspec" TMPDIR="$STATE_TMP"
+  install_keys
+  wait_big_copy "$what"
+  kill -KILL "$(kdv_pid)"
+  start=$(date +%s%N)
+  for i in $(seq 1 100); do interpreters_left || break; sleep 0.05; done
+  took=$(( ($(date +%s%N) - start) / 1000000 ))
+  interpreters_left && kdv_fail "$what: the copy still runs $took ms after the installer was killed"
+  [ "$took" -lt 1000 ] || kdv_fail "$what: the copy went on for $took ms after the installer was killed"
+  kdv_expect_eq "$what: exit code" 137 "$(kdv_wait_exit 10)"
+  expect_clean "$what"
 done
 
 # ---- The terminal closed while the large file is copied ----

@@ -61,13 +61,21 @@ struct ChildSetup {
   char* const* argv;
   char* const* envp;
   int input, output, state, status;
+  pid_t parent;
 };
 
-// In the forked child: a process group of its own, default signal handling,
-// an empty mask, standard input from /dev/null, output into the pipe, the
-// state file inherited, then the program. Only calls that are safe after fork.
+// In the forked child: a process group of its own, stopped by the kernel
+// when this program dies (even by SIGKILL, which no handler sees; SIGTERM, so
+// that the interpreter still removes the file it was writing), default signal
+// handling, an empty mask, standard input from /dev/null, output into the
+// pipe, the state file inherited, then the program. Only calls that are safe
+// after fork.
 [[noreturn]] void RunChild(const ChildSetup& c) {
   ::setpgid(0, 0);
+  // A parent that died before the request took hold is seen here: the child
+  // has been handed to another process by then.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != c.parent) ::_exit(127);
   KernelSigaction dfl{SIG_DFL, 0, nullptr, 0};
   for (int sig = 1; sig < 65; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
@@ -241,7 +249,8 @@ int Dos::StartChild(const std::string& program, const std::string& tail, int sta
   Fd null_input{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
   if (null_input.fd < 0) return -StartFailed(no_start);
 
-  const ChildSetup setup{program.c_str(), argv, envp.data(), null_input.fd, write_end.fd, state_fd, status_write.fd};
+  const ChildSetup setup{program.c_str(), argv,     envp.data(),     null_input.fd,
+                         write_end.fd,    state_fd, status_write.fd, ::getpid()};
   const pid_t pid = ::fork();
   if (pid < 0) return -StartFailed(no_start);
   if (pid == 0) RunChild(setup);
