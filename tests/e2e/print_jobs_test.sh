@@ -18,7 +18,8 @@ SPOOL="$FLOWS_TMP/spool"
 mkdir -p "$BIN_DIR"
 # The stand-in notes its process group and its arguments, then by LPT_MODE:
 #   spool  takes the job and keeps it as jobs/job.N once it is complete;
-#   hang   takes the job, then hangs and ignores end-of-file;
+#   hang   takes the job, notes "end-of-input" when its input has ended (the
+#          job is being handed over), then hangs;
 #   stall  never reads, with its pipe made small so that the printer stalls
 #          soon; it notes "full" when the next line cannot fit any more.
 cat >"$BIN_DIR/lp" <<'EOF'
@@ -32,6 +33,7 @@ case $LPT_MODE in
     mv "$SPOOL_DIR/incoming" "$SPOOL_DIR/jobs/job.$((n + 1))" ;;
   hang)
     cat >"$SPOOL_DIR/hung-job"
+    : >"$SPOOL_DIR/end-of-input"
     exec sleep 3001 ;;
   stall)
     exec perl -e '
@@ -154,20 +156,25 @@ kdv_expect_eq "standard error after the hanging spooler" \
   "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl endete nicht binnen 5 s nach dem Ende seiner Eingabe und wurde mit SIGTERM gestoppt, Exit-Status 143" \
   "$(after_exit_lines)"
 
-# 4. SIGINT while the hanging spooler is being waited for: the program ends
-# at once with 255.
+# 4. SIGINT while the hanging spooler is being waited for, the first command
+# of the run: the program ends at once with 255. (What is left of the
+# spooler's group comes to the program to be reaped, not to init, which
+# reaps when it gets round to it.)
 flows_drives
 write_documents
 new_spool
 start_with_lp hang
 print_document r
-for i in $(seq 1 100); do cmp -s "$FLOWS_TMP/job-register" "$SPOOL/hung-job" && break; sleep 0.05; done
-sleep 1  # past the last line's half second: the job is being handed over
-kill -INT "$(kdv_pid)"
+for i in $(seq 1 200); do [ -e "$SPOOL/end-of-input" ] && break; sleep 0.05; done
+[ -e "$SPOOL/end-of-input" ] || kdv_fail "the job was never handed over"
+installer=$(kdv_pid)
+kill -INT "$installer"
 started=$(now_ms)
-kdv_expect_eq "exit code after SIGINT during the hand-over" 255 "$(kdv_wait_exit)"
+for i in $(seq 1 400); do kill -0 "$installer" 2>/dev/null || break; sleep 0.01; done
 took=$(($(now_ms) - started))
-[ "$took" -le 2000 ] || kdv_fail "SIGINT took $took ms to end the program"
+[ "$took" -le 1000 ] || kdv_fail "SIGINT took $took ms to end the program"
+kdv_expect_eq "exit code after SIGINT during the hand-over" 255 "$(kdv_wait_exit)"
+expect_same_bytes "what the spooler received before SIGINT" "$FLOWS_TMP/job-register" "$SPOOL/hung-job"
 flows_expect_restored "after SIGINT during the hand-over"
 expect_no_process_left "after SIGINT during the hand-over"
 

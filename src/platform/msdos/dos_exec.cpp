@@ -203,10 +203,6 @@ int Dos::Execute(const std::string& program, const std::string& tail_text, const
                        " liegt nicht neben dem Programm.";
     return kDosFileNotFound;
   }
-  // The group's members that lose their parent (a wrapper that ended) come
-  // to this program, so that it can wait for them and reap them.
-  static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-  static_cast<void>(subreaper);
   Fd state{CreateStateFile()};
   if (state.fd < 0 || !SaveState(state.fd)) return StartFailed("Der DOS-Zustand kann nicht übergeben werden: ");
   const int pid = StartChild(program, tail, state.fd, output, take_break);
