@@ -46,7 +46,7 @@ install_keys() {
 # a replacement under a hidden temporary name.
 writing_in_target() {
   local pid fd
-  for pid in $(pgrep -f "$REAL_COMMAND"); do
+  for pid in $(our_interpreters); do
     for fd in /proc/"$pid"/fd/*; do
       case "$(readlink "$fd" 2>/dev/null)" in "$C/WQZ7/"*) return 0 ;; esac
     done
@@ -64,13 +64,22 @@ wait_big_copy() {
   kdv_fail "$1: the copy of the large file did not start"
 }
 
-interpreters_left() { pgrep -f "$REAL_COMMAND|$WRAPPER" >/dev/null; }
+# The interpreters (and wrappers) of this test's runs: other tests run the
+# same interpreter at the same time, but not with this test's drives.
+our_interpreters() {
+  local pid
+  for pid in $(pgrep -f "$REAL_COMMAND|$WRAPPER"); do
+    grep -qzF "KORMELDAVINTE_DRIVE_C=$C" /proc/"$pid"/environ 2>/dev/null && echo "$pid"
+  done
+}
+interpreters_left() { [ -n "$(our_interpreters)" ]; }
 
 # Nothing half-written: no temporary file, no large file, no interpreter, no state file.
 expect_clean() {
-  local what=$1 i
+  local what=$1 i left
   for i in $(seq 1 20); do interpreters_left || break; sleep 0.05; done
-  interpreters_left && kdv_fail "$what: an interpreter was left behind: $(pgrep -af kormeldavinte-command)"
+  left=$(our_interpreters)
+  [ -z "$left" ] || kdv_fail "$what: an interpreter was left behind: $(ps -o pid=,args= -p "${left//$'\n'/,}")"
   [ -n "$(ls -A "$C/WQZ7" | grep '^\.kdv-')" ] && kdv_fail "$what: a temporary file was left: $(ls -A "$C/WQZ7")"
   [ -e "$C/WQZ7/ZZBIG.BIN" ] && kdv_fail "$what: a partial ZZBIG.BIN was left"
   [ -z "$(ls -A "$STATE_TMP")" ] || kdv_fail "$what: something was left in TMPDIR: $(ls -A "$STATE_TMP")"
