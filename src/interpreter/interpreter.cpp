@@ -232,12 +232,12 @@ struct CommandInterpreter::CopyPiece {
 class CommandInterpreter::CopySink {
  public:
   CopySink(CommandInterpreter& shell, const DosPath& target)
-      : shell_(shell), device_(DeviceAt(target)), file_(shell.dos_), target_(target) {}
+      : shell_(shell), device_(DeviceAt(target)), file_(shell.dos_.drives()), target_(target) {}
   // 0, or the error already reported. Only NUL, CON and the printer take
   // bytes; no other port is attached.
   int Begin() {
     if (device_ == DosDevice::kNone) {
-      if (const int rc = file_.Begin(target_); rc != kDosOk) return shell_.FailFor(rc);
+      if (const int rc = shell_.dos_.BeginFile(target_, file_); rc != kDosOk) return shell_.FailFor(rc);
       return 0;
     }
     if (device_ != DosDevice::kNul && device_ != DosDevice::kCon && !IsPrinter(device_))
@@ -270,7 +270,7 @@ class CommandInterpreter::CopySink {
  private:
   CommandInterpreter& shell_;
   DosDevice device_;
-  DosReplacement file_;
+  PendingFile file_;
   DosPath target_;
 };
 

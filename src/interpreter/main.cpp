@@ -19,7 +19,7 @@
 #include "platform/base/command_line.h"
 #include "platform/base/cp437.h"
 #include "platform/msdos/dos.h"
-#include "platform/msdos/partial_file.h"
+#include "platform/msdos/pending_file.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ class OutputBuffer {
 // stays as it was). Ctrl-Break shows as ^C, as DOS shows it. The signal then
 // ends the program as it would have, so the caller sees how it ended.
 void OnStopSignal(int sig) {
-  kdv::PartialFile::RemoveNow();
+  kdv::PendingFile::RemoveNow();
   if (sig == SIGINT) {
     [[maybe_unused]] const ssize_t n = ::write(1, "^C\r\n", 4);
   }

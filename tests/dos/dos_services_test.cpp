@@ -100,7 +100,7 @@ TEST(FreeKilobytes, DesignationsAndSizedDrives) {
   EXPECT_TRUE(f.services.HasFreeSpace('C', 600));
   EXPECT_FALSE(f.services.HasFreeSpace('C', 601));
   f.c_drive.Write("EINS.BIN", "1");  // one byte used: 614,399 free
-  f.h.pc.dos.drives().Invalidate();
+  f.h.pc.dos.drives().AllChanged();
   EXPECT_EQ(f.services.FreeKilobytes('C'), 599);
   EXPECT_FALSE(f.services.HasFreeSpace('C', 600));
   EXPECT_EQ(f.services.FreeKilobytes('1'), 0);

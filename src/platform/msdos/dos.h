@@ -10,13 +10,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include "platform/msdos/directory_watch.h"
 #include "platform/msdos/dos_drives.h"
 #include "platform/msdos/dos_files.h"
 #include "platform/msdos/dos_path.h"
+#include "platform/msdos/pending_file.h"
 
 struct stat;
 
@@ -101,6 +100,11 @@ class Dos {
     return CopyFileOnce(source, target, false);
   }
 
+  // Begins the new content of the file `target` (existing or not, never a
+  // device, directory or read-only file) in `file`: written beside it and put
+  // in its place by file.Commit() only when complete. 0 or the DOS error.
+  [[nodiscard]] int BeginFile(const DosPath& target, PendingFile& file);
+
   // REN: gives a file a new name in its directory. The new name must be
   // free and no device: 0, 2 (no such file), 3, or 5 (name taken).
   int Rename(const DosPath& from, const DosPath& to);
@@ -133,9 +137,6 @@ class Dos {
   bool LoadState(int fd);
 
  private:
-  friend class DosFile;
-  friend class DosCopyRun;
-  friend class DosReplacement;
   void ExportDrives();
   // The steps of Start: the drive table from the environment, then the
   // current drive and directory from the start directory. Each answers a
@@ -145,43 +146,20 @@ class Dos {
   int StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
                  const BreakCheck& take_break);
   int StartFailed(const std::string& what);
-  // A new hidden name (no DOS listing shows it) for a file's new content
-  // while it is written beside the file: .kdv-<pid>-<n>.tmp.
-  std::string TemporaryName();
   int ResolveParent(const DosPath& path, std::string& host_dir);
   // 5 for a device name whose directory exists (3 when it does not), else 0:
   // a device is never a file or directory on the host.
   int RefuseDevice(const DosPath& path);
   int CopyFileOnce(const DosPath& source, const DosPath& target, bool retried);
-  // Writes the open source (`st` its state) under a temporary name in the
-  // open directory `dir_fd` and renames it to `host_name`, over the file of
-  // `replaced_size` bytes there (-1: the name must be free, else -1 is the
-  // answer). On failure the temporary file is removed and the old one stays
-  // untouched. Closes `in`. Returns 0 or the DOS error (100 read, 101 write).
-  int WriteBeside(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive,
-                  std::int64_t replaced_size);
-  // A new file (the name must be free) written as an unnamed file of the
-  // directory and given its name only when complete: no temporary name, and
-  // nothing at all stays behind when the program is killed. Answers as
-  // WriteBeside, or kNoUnnamedFiles (nothing done, `in` still open) where the
-  // file system cannot make unnamed files.
-  int WriteUnnamed(int dir_fd, const std::string& host_name, int in, const struct stat& st, int target_drive);
-  // Copies the open source into the open target within the target drive's
-  // free space, keeps the modification time and closes both: 0, 100 or 101.
-  int FillCopy(int in, const struct stat& st, int out, int target_drive);
-  // FillCopy without closing the target.
-  int FillOpenCopy(int in, const struct stat& st, int out, int target_drive);
   // 152 in place of `error` when the drive is not ready.
   int NotReadyOr(int drive, int error) const;
   int OpenResolved(const DosPath& path, int access_mode, DosFile& file);
   int AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile& file);
 
   DriveTable drives_;
-  bool link_by_descriptor_ = true;  // whether an unnamed file can be named through its descriptor
   Environment environment_;
   int current_drive_ = 2;
   std::string execute_problem_;
-  unsigned temporaries_made_ = 0;  // numbers the temporary names
   std::vector<std::string> cwd_[kDosDrives];
 };
 
@@ -189,46 +167,14 @@ class Dos {
 // Each drive's root is opened once; every file is then opened by its path
 // below that root, never following a link and never leaving the root, and
 // its size and time come from the open file, so that many small files cost
-// little more than their data. Anything out of the ordinary (a link inside
-// the drive, a target that exists, a directory changed by someone else)
-// takes the way of Dos::CopyFile, with the same answers.
-// A file's new content, written beside it under a hidden temporary name and
-// put in its place by Commit only when complete; left uncommitted (a failure,
-// an early return) it is removed again and the file stays as it was.
-class DosReplacement {
- public:
-  explicit DosReplacement(Dos& dos) : dos_(dos) {}
-  ~DosReplacement() { Discard(); }
-  DosReplacement(const DosReplacement&) = delete;
-  DosReplacement& operator=(const DosReplacement&) = delete;
-
-  // Starts the content of `target` (a file, existing or not, never a
-  // device, directory or read-only file): 0 or the DOS error.
-  int Begin(const DosPath& target);
-  // Writes with the rules of DosFile::Write (a full medium fails with 101).
-  int Write(std::string_view bytes);
-  std::uint64_t written() const { return written_; }
-  // Puts the new content in the target's place: 0 or the DOS error (then
-  // the target is unchanged).
-  int Commit();
-  void Discard();
-
- private:
-  Dos& dos_;
-  DosFile file_;
-  DosPath target_;
-  std::string dir_, temp_;
-  std::uint64_t written_ = 0;
-  friend class Dos;
-};
-
+// little more than their data. The target directory's listing is kept
+// current while copying; anything out of the ordinary (a link inside the
+// drive, a target that exists, a directory changed by someone else, told by
+// a look at the directory before every file) takes the way of
+// Dos::CopyFile, with the same answers.
 class DosCopyRun {
  public:
-  // With `watch`, foreign changes of the target directory are told by a
-  // watch on it where the host offers one; otherwise (and once anything but
-  // this run's own copies changed it) by a look at the directory before and
-  // after every file.
-  DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir, bool watch = true);
+  DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir);
   ~DosCopyRun();
   DosCopyRun(const DosCopyRun&) = delete;
   DosCopyRun& operator=(const DosCopyRun&) = delete;
@@ -236,8 +182,6 @@ class DosCopyRun {
   // Copies `source_name` of the source directory to `target_name` in the
   // target directory; the answers are those of Dos::CopyFile.
   [[nodiscard]] int Copy(const std::string& source_name, const std::string& target_name);
-  // True while the watch tells the target directory's changes.
-  bool Watching() const { return watch_.has_value(); }
 
  private:
   struct Side {
@@ -256,8 +200,6 @@ class DosCopyRun {
   int OpenTargetDir() const;
   // The host name of a source file as listed at the start, or nullptr.
   const std::string* SourceHostName(const std::string& dos_name);
-  void StartWatching();
-  void StopWatching();
 
   Dos& dos_;
   Side source_, target_;
@@ -268,12 +210,6 @@ class DosCopyRun {
   std::size_t next_source_ = 0;
   std::string source_path_;
   std::unordered_map<std::string, std::size_t> source_index_;  // made when the order is left
-  // While watching: the target's DOS names at the start, the watched
-  // directory, and the host name made since the watch was last read.
-  std::optional<DirectoryWatch> watch_;
-  std::unordered_set<std::string> target_names_;
-  std::uint64_t target_dev_ = 0, target_ino_ = 0;
-  std::string made_;
 };
 
 }  // namespace kdv

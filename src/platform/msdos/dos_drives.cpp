@@ -371,27 +371,26 @@ std::int64_t DriveTable::FreeBytes(int d) {
   return std::min(std::max<std::int64_t>(0, size - used), host_free);
 }
 
+std::uint64_t DriveTable::Fits(int d, std::uint64_t wanted) {
+  if (!Sized(d)) return wanted;
+  return std::min<std::uint64_t>(wanted, static_cast<std::uint64_t>(std::max<std::int64_t>(0, FreeBytes(d))));
+}
+
 void DriveTable::AddUsed(int d, std::int64_t delta) {
   if (d < 0 || d >= kDosDrives || !used_[d]) return;
   const std::int64_t v = static_cast<std::int64_t>(*used_[d]) + delta;
   used_[d] = static_cast<std::uint64_t>(std::max<std::int64_t>(0, v));
 }
 
-void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name) {
-  if (listings_.count(host_dir) == 0) return;
-  struct stat st;
-  if (stat(host_dir.c_str(), &st) != 0) {
-    listings_.erase(host_dir);
-    return;
-  }
-  NoteCreated(host_dir, dos_name, host_name, st);
-}
-
-void DriveTable::NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
-                             const struct stat& dir_now) {
+void DriveTable::Made(const std::string& host_dir, const std::string& dos_name, const std::string& host_name) {
   const auto it = listings_.find(host_dir);
   if (it == listings_.end()) return;
   Listing& l = it->second;
+  struct stat dir_now;
+  if (stat(host_dir.c_str(), &dir_now) != 0) {
+    listings_.erase(it);
+    return;
+  }
   // Only a direct name leaves every other entry's name as it was.
   if (l.dev != dir_now.st_dev || l.ino != dir_now.st_ino || HostNameFor(dos_name) != host_name ||
       !l.by_dos.emplace(dos_name, host_name).second) {
@@ -414,18 +413,7 @@ bool DriveTable::ListedAsFree(const std::string& host_dir, const struct stat& di
          l.by_dos.count(dos_name) == 0;
 }
 
-bool DriveTable::TakeDosNames(const std::string& host_dir, std::uint64_t dev, std::uint64_t ino,
-                              std::unordered_set<std::string>& names) {
-  const Listing* l = Current(host_dir);
-  if (l == nullptr || l->dev != dev || l->ino != ino) return false;
-  names.clear();
-  names.reserve(l->names.size());
-  for (const auto& name : l->names) names.insert(name.dos);
-  Forget(host_dir);
-  return true;
-}
-
-void DriveTable::Invalidate() {
+void DriveTable::AllChanged() {
   listings_.clear();
   for (auto& u : used_) u.reset();
 }

@@ -32,7 +32,40 @@ struct HostEntry {
 // The largest free space the DOS service can report: 65,535 clusters of 32 KB.
 inline constexpr std::int64_t kDosMaxFreeBytes = 2147450880;
 
-class DriveTable {
+// The free space of the drives, as a file being written needs it.
+class DriveSpace {
+ public:
+  // Whether the drive has a medium size (otherwise only the host can be full).
+  virtual bool Sized(int drive) const = 0;
+  // How many of `wanted` more bytes fit on `drive`: all of them on a drive
+  // without a medium size (there the host says when it is full).
+  virtual std::uint64_t Fits(int drive, std::uint64_t wanted) = 0;
+  // Bytes added to (or removed from) a drive through DOS.
+  virtual void AddUsed(int drive, std::int64_t delta) = 0;
+
+ protected:
+  ~DriveSpace() = default;
+};
+
+// What DOS did to the entries of host directories, told by the operations
+// that do it (the pending file, the entry helpers, program execution), so
+// that the drive table's kept listings stay true.
+class ListingNotes {
+ public:
+  // DOS made the entry `host_name` under the free name `dos_name`.
+  virtual void Made(const std::string& host_dir, const std::string& dos_name, const std::string& host_name) = 0;
+  // An entry was removed, replaced or renamed, or an attempt to make one
+  // failed (someone else may have made its name): the directory is listed
+  // anew when next needed.
+  virtual void Changed(const std::string& host_dir) = 0;
+  // Anything may have changed: another program ran.
+  virtual void AllChanged() = 0;
+
+ protected:
+  ~ListingNotes() = default;
+};
+
+class DriveTable final : public DriveSpace, public ListingNotes {
  public:
   struct Drive {
     bool mapped = false;
@@ -71,24 +104,19 @@ class DriveTable {
 
   // Free bytes as the medium has them (-1 when not ready), not capped.
   std::int64_t FreeBytes(int drive);
-  // Bookkeeping of a sized drive: bytes added (or removed) through DOS.
-  void AddUsed(int drive, std::int64_t delta);
-  // Keeps the cached listing of a directory current after DOS created the
-  // entry `host_name` under the free name `dos_name` in it; any other change
-  // of a directory drops its listing.
-  void NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name);
-  // The same with the directory's state after the creation already known.
-  void NoteCreated(const std::string& host_dir, const std::string& dos_name, const std::string& host_name,
-                   const struct stat& dir_now);
+  bool Sized(int d) const override { return Mapped(d) && drives_[d].size.has_value(); }
+  std::uint64_t Fits(int drive, std::uint64_t wanted) override;
+  void AddUsed(int drive, std::int64_t delta) override;
+
+  // Kept listings: a listed directory answers from its listing while the
+  // directory is unchanged, and what DOS does to it is noted in it.
+  void Made(const std::string& host_dir, const std::string& dos_name, const std::string& host_name) override;
+  void Changed(const std::string& host_dir) override { listings_.erase(host_dir); }
+  // Drops the listings and the usage of the sized drives.
+  void AllChanged() override;
   // The DOS names of a directory with their host names (listed now unless a
   // current listing is kept), in the host names' byte order.
   std::vector<std::pair<std::string, std::string>> ListedInOrder(const std::string& host_dir);
-  // The DOS names of the directory `dev`/`ino` at `host_dir` (listed now
-  // unless a current listing is kept), for a caller that follows its changes
-  // itself: the kept listing is dropped. False, with nothing dropped, when
-  // the directory cannot be listed or is another one.
-  bool TakeDosNames(const std::string& host_dir, std::uint64_t dev, std::uint64_t ino,
-                    std::unordered_set<std::string>& names);
   // Lists a directory now (unless a current listing is kept), so that the
   // names made in it can be noted in its listing.
   void KeepListing(const std::string& host_dir) { (void)NamesOf(host_dir); }
@@ -96,9 +124,9 @@ class DriveTable {
   // as `dir_now` shows it, has no entry `dos_name`: a file of that name made
   // now is new and takes no other entry's name. False when unsure.
   bool ListedAsFree(const std::string& host_dir, const struct stat& dir_now, const std::string& dos_name) const;
-  void Forget(const std::string& host_dir) { listings_.erase(host_dir); }
-  // Forget cached listings and usage (after a child process ran).
-  void Invalidate();
+  // True the first time DOS writes a file into `host_dir` in this process,
+  // when the leftovers of killed runs there are swept away.
+  bool FirstWriteInto(const std::string& host_dir) { return written_into_.insert(host_dir).second; }
 
  private:
   struct Listing {
@@ -124,6 +152,7 @@ class DriveTable {
   Drive drives_[kDosDrives];
   std::map<std::string, Listing> listings_;
   std::optional<std::uint64_t> used_[kDosDrives];
+  std::unordered_set<std::string> written_into_;
 };
 
 // Opens a fully resolved host path so that no symbolic link is followed

@@ -7,7 +7,7 @@
 
 #include "platform/msdos/dos.h"
 #include "platform/msdos/host_entries.h"
-#include "platform/msdos/partial_file.h"
+#include "platform/msdos/pending_file.h"
 
 // The DOS's directory entries: finding, opening, creating and removing files
 // and directories.
@@ -61,11 +61,7 @@ int Dos::AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile&
     ::close(fd);
     return not_regular;
   }
-  file = DosFile();
-  file.fd_ = fd;
-  file.mode_ = mode;
-  file.drive_ = drive;
-  file.dos_ = this;
+  file = DosFile(fd, mode, drive, &drives_);
   return kDosOk;
 }
 
@@ -105,12 +101,7 @@ int Dos::Create(std::string_view name, DosFile& file) {
     fd = OpenWithoutLinks(e.host_path, O_RDWR | O_TRUNC | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   } else {
-    const std::string host_name = DriveTable::HostNameFor(p.names.back());
-    fd = OpenWithoutLinks(Join(dir, host_name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-    if (fd >= 0)
-      drives_.NoteCreated(dir, p.names.back(), host_name);
-    else
-      drives_.Forget(dir);
+    fd = CreateEntryFile(dir, p.names.back(), DriveTable::HostNameFor(p.names.back()), drives_);
   }
   if (fd < 0) return NotReadyOr(p.drive, kDosAccessDenied);
   return AdoptRegularFile(fd, kAccessReadWrite, p.drive, kDosAccessDenied, file);
@@ -124,9 +115,7 @@ int Dos::Delete(std::string_view name) {
   if (const int rc = Stat(p, e); rc != kDosOk) return rc;
   if (e.is_dir || e.read_only) return kDosAccessDenied;
   // A link inside the drive is removed itself, never its target.
-  const std::string host = e.entry_path;
-  if (RemoveEntry(host, 0) != 0) return OpenErrno(errno);
-  drives_.Forget(host.substr(0, host.rfind('/')));
+  if (RemoveEntry(e.entry_path, 0, drives_) != 0) return OpenErrno(errno);
   drives_.AddUsed(p.drive, -static_cast<std::int64_t>(e.size));
   return kDosOk;
 }
@@ -140,12 +129,8 @@ int Dos::MakeDirectory(std::string_view name) {
   if (const int rc = ResolveParent(p, dir); rc != kDosOk) return rc;
   HostEntry e;
   if (drives_.Lookup(p.drive, dir, p.names.back(), e) == kDosOk) return kDosAccessDenied;
-  const std::string host_name = DriveTable::HostNameFor(p.names.back());
-  if (MakeEntryDirectory(dir, host_name) != 0) {
-    drives_.Forget(dir);
+  if (MakeEntryDirectory(dir, p.names.back(), DriveTable::HostNameFor(p.names.back()), drives_) != 0)
     return NotReadyOr(p.drive, kDosAccessDenied);
-  }
-  drives_.NoteCreated(dir, p.names.back(), host_name);
   return kDosOk;
 }
 
@@ -161,8 +146,7 @@ int Dos::RemoveDirectory(std::string_view name) {
   // Never remove through a link: the entry itself must be the directory.
   struct stat st;
   if (lstat(e.entry_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosAccessDenied;
-  if (RemoveEntry(e.entry_path, AT_REMOVEDIR) != 0) return kDosAccessDenied;
-  drives_.Forget(e.entry_path.substr(0, e.entry_path.rfind('/')));
+  if (RemoveEntry(e.entry_path, AT_REMOVEDIR, drives_) != 0) return kDosAccessDenied;
   return kDosOk;
 }
 
@@ -200,92 +184,29 @@ int Dos::Rename(const DosPath& from, const DosPath& to) {
   if (drives_.Lookup(to.drive, dir, to.names.back(), taken) == kDosOk) return kDosAccessDenied;
   // The entry itself is renamed (a link stays a link), never onto a name
   // that appeared meanwhile.
-  const std::string host_name = DriveTable::HostNameFor(to.names.back());
-  const auto [from_dir, from_name] = SplitHostPath(e.entry_path);
-  const int from_fd = OpenWithoutLinks(from_dir, O_PATH | O_DIRECTORY);
-  const int to_fd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
-  int rc = -1;
-  if (from_fd >= 0 && to_fd >= 0) rc = RenameEntryNoReplace(from_fd, from_name, to_fd, host_name);
-  const int err = errno;
-  if (from_fd >= 0) ::close(from_fd);
-  if (to_fd >= 0) ::close(to_fd);
-  drives_.Forget(from_dir);
-  drives_.Forget(dir);
-  if (rc != 0) return NotReadyOr(to.drive, err == EEXIST ? kDosAccessDenied : OpenErrno(err));
+  if (RenameEntry(e.entry_path, dir, DriveTable::HostNameFor(to.names.back()), drives_) != 0)
+    return NotReadyOr(to.drive, errno == EEXIST ? kDosAccessDenied : OpenErrno(errno));
   return kDosOk;
 }
 
-int DosReplacement::Begin(const DosPath& target) {
-  Discard();
-  DriveTable& drives = dos_.drives_;
+int Dos::BeginFile(const DosPath& target, PendingFile& file) {
+  file.Discard();
   if (target.names.empty()) return kDosAccessDenied;
   if (HasWildcards(target.names.back())) return kDosFileNotFound;
-  if (const int rc = dos_.RefuseDevice(target); rc != kDosOk) return rc;
-  std::string dir;
-  if (const int rc = dos_.ResolveParent(target, dir); rc != kDosOk) return rc;
+  if (const int rc = RefuseDevice(target); rc != kDosOk) return rc;
+  PendingTarget where{target.drive, {}, target.names.back(), {}, {}};
+  if (const int rc = ResolveParent(target, where.host_dir); rc != kDosOk) return rc;
   HostEntry old;
-  if (drives.Lookup(target.drive, dir, target.names.back(), old) == kDosOk && (old.is_dir || old.read_only))
-    return kDosAccessDenied;
-  // A hidden name: no DOS listing shows it while it is being written.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = Join(dir, dos_.TemporaryName());
-    PartialFile::Begin(AT_FDCWD, temp.c_str());  // a signal from here on removes it
-    const int fd = OpenWithoutLinks(temp, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) {
-      PartialFile::End();
-      return dos_.NotReadyOr(target.drive, kDosAccessDenied);
-    }
-    if (const int rc = dos_.AdoptRegularFile(fd, kAccessReadWrite, target.drive, kDosAccessDenied, file_);
-        rc != kDosOk) {
-      ::unlink(temp.c_str());
-      PartialFile::End();
-      return rc;
-    }
-    target_ = target;
-    dir_ = dir;
-    temp_ = temp;
-    written_ = 0;
-    return kDosOk;
+  if (drives_.Lookup(target.drive, where.host_dir, target.names.back(), old) == kDosOk) {
+    if (old.is_dir || old.read_only) return kDosAccessDenied;
+    // An existing entry keeps its host name; a link there is replaced, not
+    // written through.
+    where.host_name = SplitHostPath(old.entry_path).second;
+    where.replaced_size = old.size;
+  } else {
+    where.host_name = DriveTable::HostNameFor(target.names.back());
   }
-  return kDosAccessDenied;
-}
-
-int DosReplacement::Write(std::string_view bytes) {
-  const int rc = file_.Write(bytes.data(), bytes.size());
-  if (rc == kDosOk) written_ += bytes.size();
-  return rc;
-}
-
-int DosReplacement::Commit() {
-  if (temp_.empty()) return kDosNotOpen;
-  DriveTable& drives = dos_.drives_;
-  if (file_.Close() != kDosOk) return kDosWriteFault;
-  HostEntry old;
-  const bool exists = drives.Lookup(target_.drive, dir_, target_.names.back(), old) == kDosOk;
-  if (exists && (old.is_dir || old.read_only)) return kDosAccessDenied;
-  // An existing entry keeps its host name; a link there is replaced, not
-  // written through. A new name never replaces a host entry DOS does not
-  // show (a link out of the drive, say).
-  const std::string final_path = exists ? old.entry_path : Join(dir_, DriveTable::HostNameFor(target_.names.back()));
-  const int rc = exists ? ::rename(temp_.c_str(), final_path.c_str())
-                        : RenameEntryNoReplace(AT_FDCWD, temp_, AT_FDCWD, final_path);
-  if (rc != 0) return dos_.NotReadyOr(target_.drive, kDosAccessDenied);
-  PartialFile::End();
-  temp_.clear();
-  if (exists) drives.AddUsed(target_.drive, -static_cast<std::int64_t>(old.size));
-  drives.Forget(dir_);
-  return kDosOk;
-}
-
-void DosReplacement::Discard() {
-  if (temp_.empty()) return;
-  struct stat st;
-  const bool sized = file_.IsOpen() ? ::fstat(file_.fd(), &st) == 0 : ::lstat(temp_.c_str(), &st) == 0;
-  static_cast<void>(file_.Close());  // the temporary file goes anyway
-  if (RemoveEntry(temp_, 0) == 0 && sized) dos_.drives_.AddUsed(target_.drive, -static_cast<std::int64_t>(st.st_size));
-  PartialFile::End();
-  temp_.clear();
+  return file.Begin(std::move(where));
 }
 
 }  // namespace kdv

@@ -211,7 +211,7 @@ int Dos::Execute(const std::string& program, const std::string& tail_text, const
   g_running_child_pid.store(0);
   if (exit_code != nullptr) *exit_code = code;
   // The child may have changed files and directories, and the DOS state.
-  drives_.Invalidate();
+  drives_.AllChanged();
   LoadState(state.fd);
   return kDosOk;
 }

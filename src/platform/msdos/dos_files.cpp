@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/msdos/dos.h"
+#include "platform/msdos/dos_drives.h"
 
 namespace kdv {
 
@@ -24,7 +25,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = other.fd_;
     mode_ = other.mode_;
     drive_ = other.drive_;
-    dos_ = other.dos_;
+    space_ = other.space_;
     other.fd_ = -1;
   }
   return *this;
@@ -48,21 +49,16 @@ int DosFile::Write(const void* buffer, std::size_t size) {
   if (fd_ < 0) return kDosNotOpen;
   if (mode_ == kAccessRead) return kDosAccessDenied;
   std::size_t allowed = size;
-  std::int64_t growth = 0;
-  bool full = false;
-  if (dos_ != nullptr && dos_->drives_.Mapped(drive_) && dos_->drives_.drive(drive_).size) {
+  std::uint64_t growth = 0;
+  if (space_ != nullptr && space_->Sized(drive_)) {
     // A sized medium: the file may grow only by the free space left.
     struct stat st;
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
     if (::fstat(fd_, &st) != 0 || at < 0) return kDosWriteFault;
     const std::int64_t end = static_cast<std::int64_t>(at) + static_cast<std::int64_t>(size);
-    growth = std::max<std::int64_t>(0, end - st.st_size);
-    const std::int64_t free = std::max<std::int64_t>(0, dos_->drives_.FreeBytes(drive_));
-    if (growth > free) {
-      allowed = size - static_cast<std::size_t>(growth - free);
-      growth = free;
-      full = true;
-    }
+    const auto wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(0, end - st.st_size));
+    growth = space_->Fits(drive_, wanted);
+    allowed = size - static_cast<std::size_t>(wanted - growth);
   }
   const char* p = static_cast<const char*>(buffer);
   std::size_t left = allowed;
@@ -75,8 +71,8 @@ int DosFile::Write(const void* buffer, std::size_t size) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (dos_ != nullptr) dos_->drives_.AddUsed(drive_, growth);
-  return full ? kDosWriteFault : kDosOk;
+  if (space_ != nullptr) space_->AddUsed(drive_, static_cast<std::int64_t>(growth));
+  return allowed < size ? kDosWriteFault : kDosOk;
 }
 
 int DosFile::Close() {

@@ -12,6 +12,7 @@
 namespace kdv {
 
 class Dos;
+class DriveSpace;
 
 inline constexpr int kAccessRead = 0;
 inline constexpr int kAccessWrite = 1;
@@ -20,6 +21,9 @@ inline constexpr int kAccessReadWrite = 2;
 class DosFile {
  public:
   DosFile() = default;
+  // The handle of an open host file on `drive`, whose writes count against
+  // the drive's free space (`space`, none for a file outside the drives).
+  DosFile(int fd, int mode, int drive, DriveSpace* space) : fd_(fd), mode_(mode), drive_(drive), space_(space) {}
   ~DosFile();
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
@@ -37,11 +41,10 @@ class DosFile {
   int fd() const { return fd_; }
 
  private:
-  friend class Dos;
   int fd_ = -1;
   int mode_ = kAccessRead;
   int drive_ = -1;
-  Dos* dos_ = nullptr;
+  DriveSpace* space_ = nullptr;
 };
 
 // A text file open for reading, buffered.

@@ -16,22 +16,53 @@ std::string Join(const std::string& dir, const std::string& name) { return dir =
 
 int OpenErrno(int err) { return err == ENOENT ? kDosFileNotFound : kDosAccessDenied; }
 
-int RemoveEntry(const std::string& path, int flags) {
+int RemoveEntry(const std::string& path, int flags, ListingNotes& notes) {
   const auto [dir, name] = SplitHostPath(path);
   const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
   if (dfd < 0) return -1;
   const int rc = ::unlinkat(dfd, name.c_str(), flags);
   const int err = errno;
   ::close(dfd);
+  if (rc == 0) notes.Changed(dir);
   errno = err;
   return rc;
 }
 
-int MakeEntryDirectory(const std::string& dir, const std::string& name) {
+int MakeEntryDirectory(const std::string& dir, const std::string& dos_name, const std::string& host_name,
+                       ListingNotes& notes) {
   const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
-  if (dfd < 0) return -1;
-  const int rc = ::mkdirat(dfd, name.c_str(), 0777);
-  ::close(dfd);
+  int rc = dfd < 0 ? -1 : ::mkdirat(dfd, host_name.c_str(), 0777);
+  if (dfd >= 0) ::close(dfd);
+  if (rc == 0)
+    notes.Made(dir, dos_name, host_name);
+  else
+    notes.Changed(dir);
+  return rc;
+}
+
+int CreateEntryFile(const std::string& dir, const std::string& dos_name, const std::string& host_name,
+                    ListingNotes& notes) {
+  const int fd = OpenWithoutLinks(Join(dir, host_name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (fd >= 0)
+    notes.Made(dir, dos_name, host_name);
+  else
+    notes.Changed(dir);
+  return fd;
+}
+
+int RenameEntry(const std::string& from, const std::string& to_dir, const std::string& to_host_name,
+                ListingNotes& notes) {
+  const auto [from_dir, from_name] = SplitHostPath(from);
+  const int from_fd = OpenWithoutLinks(from_dir, O_PATH | O_DIRECTORY);
+  const int to_fd = OpenWithoutLinks(to_dir, O_PATH | O_DIRECTORY);
+  int rc = -1;
+  if (from_fd >= 0 && to_fd >= 0) rc = RenameEntryNoReplace(from_fd, from_name, to_fd, to_host_name);
+  const int err = errno;
+  if (from_fd >= 0) ::close(from_fd);
+  if (to_fd >= 0) ::close(to_fd);
+  notes.Changed(from_dir);
+  notes.Changed(to_dir);
+  errno = err;
   return rc;
 }
 

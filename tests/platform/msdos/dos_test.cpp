@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/msdos/partial_file.h"
+#include "platform/msdos/pending_file.h"
 #include "support/temp_dir.h"
 
 namespace kdv {
@@ -434,11 +434,9 @@ TEST(DosCopy, ReplacesTheTargetOnlyWhenComplete) {
 
 // A copy run keeps to the rules while the target directory changes under
 // it: a name made by someone else meanwhile is overwritten, not doubled; a
-// directory swapped for a link to the outside receives nothing. Both ways of
-// telling such changes: the watch on the directory, and the looks at it.
+// directory swapped for a link to the outside receives nothing.
 TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
-  for (const bool watch : {true, false}) {
-    SCOPED_TRACE(watch ? "watched" : "looked at");
+  {
     DosFixture f;
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}) f.a.Write(name, name);
     std::filesystem::last_write_time(f.a / "A.TXT",
@@ -458,8 +456,7 @@ TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
         ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
       }
     };
-    DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {"SUB"}}, watch);
-    if (watch && !run.Watching()) GTEST_SKIP() << "no directory watch on this file system";
+    DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {"SUB"}});
     ASSERT_EQ(run.Copy("A.TXT", "A.TXT"), 0);
     EXPECT_EQ(ReadFile(f.c / "SUB/A.TXT"), "A.TXT");
     EXPECT_EQ(std::filesystem::last_write_time(f.c / "SUB/A.TXT"), std::filesystem::last_write_time(f.a / "A.TXT"));
@@ -472,15 +469,6 @@ TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
     EXPECT_EQ(run.Copy("C.TXT", "C.TXT"), 0);
     EXPECT_EQ(ReadFile(f.c / "SUB/c.txt"), "C.TXT");
     EXPECT_FALSE(Exists(f.c / "SUB/C.TXT"));
-    if (watch) {
-      // The same behind a kept time: only the watch can tell.
-      DosCopyRun again(f.dos, DosPath{0, {}}, DosPath{2, {"SUB"}}, true);
-      ASSERT_TRUE(again.Watching());
-      foreign("e.txt", true);
-      EXPECT_EQ(again.Copy("E.TXT", "E.TXT"), 0);
-      EXPECT_EQ(ReadFile(f.c / "SUB/e.txt"), "E.TXT");
-      EXPECT_FALSE(Exists(f.c / "SUB/E.TXT"));
-    }
     // SUB moves out of the drive and a link to it takes its place.
     const std::string moved = f.outside / "SUB";
     ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
@@ -490,18 +478,16 @@ TEST(DosCopyRun, TargetDirectoryChangedMeanwhile) {
   }
 }
 
-// A watched run gives the watch up for the looks at the directory at the
-// first file it cannot copy the short way (here one to replace), and goes
-// on correctly; a name it made twice is replaced, not doubled.
-TEST(DosCopyRun, LeavesTheWatchForTheLongWay) {
+// A run takes the long way for a file it cannot copy the short way (here one
+// to replace), and goes on correctly; a name it made twice is replaced, not
+// doubled.
+TEST(DosCopyRun, TakesTheLongWayAndGoesOn) {
   DosFixture f;
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) f.a.Write(name, name);
   f.c.Write("B.TXT", "alt");
   DosCopyRun run(f.dos, DosPath{0, {}}, DosPath{2, {}});
-  if (!run.Watching()) GTEST_SKIP() << "no directory watch on this file system";
   ASSERT_EQ(run.Copy("A.TXT", "X.TXT"), 0);
   ASSERT_EQ(run.Copy("C.TXT", "X.TXT"), 0);  // made by this run just now
-  EXPECT_FALSE(run.Watching());
   ASSERT_EQ(run.Copy("B.TXT", "B.TXT"), 0);
   ASSERT_EQ(run.Copy("A.TXT", "A.TXT"), 0);
   EXPECT_EQ(ReadFile(f.c / "X.TXT"), "C.TXT");
@@ -537,8 +523,8 @@ TEST(DosFiles, ReplacementTakesThePlaceOnlyWhenComplete) {
   const std::string old = f.c.Write("alt.txt", std::string(300, 'a'));
   EXPECT_EQ(f.dos.DiskFree(3), 700);
   {
-    DosReplacement r(f.dos);
-    ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+    PendingFile r(f.dos.drives());
+    ASSERT_EQ(f.dos.BeginFile(DosPath{2, {"ALT.TXT"}}, r), 0);
     EXPECT_EQ(r.Write(std::string(500, 'n')), 0);
     EXPECT_EQ(f.dos.DiskFree(3), 200);  // old and new side by side
     EXPECT_EQ(r.Write(std::string(500, 'n')), kDosWriteFault);
@@ -547,18 +533,18 @@ TEST(DosFiles, ReplacementTakesThePlaceOnlyWhenComplete) {
   EXPECT_EQ(f.dos.DiskFree(3), 700);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.c.path()), {}), 1);
   {
-    DosReplacement r(f.dos);
-    ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+    PendingFile r(f.dos.drives());
+    ASSERT_EQ(f.dos.BeginFile(DosPath{2, {"ALT.TXT"}}, r), 0);
     EXPECT_EQ(r.Write("neu"), 0);
     EXPECT_EQ(r.Commit(), 0);
   }
   EXPECT_EQ(ReadFile(old), "neu");  // the same host name
   EXPECT_EQ(f.dos.DiskFree(3), 997);
-  DosReplacement device(f.dos), dir(f.dos);
-  EXPECT_EQ(device.Begin(DosPath{2, {"NUL.TXT"}}), kDosAccessDenied);
+  PendingFile device(f.dos.drives()), dir(f.dos.drives());
+  EXPECT_EQ(f.dos.BeginFile(DosPath{2, {"NUL.TXT"}}, device), kDosAccessDenied);
   f.c.Mkdir("SUB");
-  EXPECT_EQ(dir.Begin(DosPath{2, {"SUB"}}), kDosAccessDenied);
-  EXPECT_EQ(dir.Begin(DosPath{2, {"FEHLT", "X"}}), kDosPathNotFound);
+  EXPECT_EQ(f.dos.BeginFile(DosPath{2, {"SUB"}}, dir), kDosAccessDenied);
+  EXPECT_EQ(f.dos.BeginFile(DosPath{2, {"FEHLT", "X"}}, dir), kDosPathNotFound);
 }
 
 // What a signal handler removes: the temporary file of the replacement being
@@ -572,18 +558,18 @@ TEST(DosFiles, ASignalRemovesTheReplacementBeingWritten) {
       n += e.path().filename().string().rfind(".kdv-", 0) == 0 ? 1 : 0;
     return n;
   };
-  DosReplacement r(f.dos);
-  ASSERT_EQ(r.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+  PendingFile r(f.dos.drives());
+  ASSERT_EQ(f.dos.BeginFile(DosPath{2, {"ALT.TXT"}}, r), 0);
   EXPECT_EQ(r.Write("halb"), 0);
   EXPECT_EQ(temporaries(), 1);
-  PartialFile::RemoveNow();  // as the interpreter's handlers do
+  PendingFile::RemoveNow();  // as the interpreter's handlers do
   EXPECT_EQ(temporaries(), 0);
   EXPECT_EQ(ReadFile(old), "alt");
-  DosReplacement done(f.dos);
-  ASSERT_EQ(done.Begin(DosPath{2, {"ALT.TXT"}}), 0);
+  PendingFile done(f.dos.drives());
+  ASSERT_EQ(f.dos.BeginFile(DosPath{2, {"ALT.TXT"}}, done), 0);
   EXPECT_EQ(done.Write("neu"), 0);
   EXPECT_EQ(done.Commit(), 0);
-  PartialFile::RemoveNow();
+  PendingFile::RemoveNow();
   EXPECT_EQ(ReadFile(old), "neu");
 }
 
