@@ -62,6 +62,21 @@ for term in tmux-256color xterm-256color screen; do
 done
 unset KDV_TERM
 
+# Answers a terminal sends on its input (a colour, the device attributes, a
+# mode, a graphics reply, a cursor position) are no keys: each is dropped
+# whole, and the key typed after it is the next key shown.
+send_bytes() { kdv_tmux send-keys -H $(printf '%s' "$1" | od -An -tx1); }
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+count=0
+for report in $'\e]11;rgb:0000/0000/0000\a' $'\e]4;1;rgb:aaaa/0000/0000\e\\' $'\e_Gi=31;OK\e\\' \
+  $'\eP1$r0m\e\\' $'\e[?65;1;2;6;7;8;9;15;18;21;22c' $'\e[?1036;2$y' $'\e[12;40R'; do
+  send_bytes "$report"
+  expect_key "ch=104 scan=0" h
+done
+kdv_keys q
+kdv_expect_eq "exit code after the reports" 0 "$(kdv_wait_exit)"
+
 # Colours, the bottom-right cell, restore after a normal end.
 kdv_run "$ECHO"
 kdv_wait_for "kdv_keyecho:"

@@ -19,7 +19,16 @@ constexpr std::array<std::uint8_t, 26> kLetterScan = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
 };
 
-constexpr std::size_t kMaxParams = 16;
+// Parameter bytes kept of a CSI sequence: more than any key has, enough for
+// the longest device attributes answer.
+constexpr std::size_t kMaxParams = 64;
+
+// The characters after Esc that open a control string: OSC, DCS, APC, PM, SOS.
+constexpr std::u32string_view kStringIntroducers = U"]P_^X";
+// The same as single C1 characters; then C1's CSI and ST.
+constexpr std::u32string_view kC1StringIntroducers = U"\x9D\x90\x9F\x9E\x98";
+constexpr char32_t kC1Csi = 0x9B;
+constexpr char32_t kC1St = 0x9C;
 
 // Alt wins over Ctrl, Ctrl over Shift, as the PC BIOS decides.
 std::optional<PcKey> FunctionKey(int n, unsigned mods) {
@@ -43,7 +52,7 @@ void Add(std::vector<KeySequence>& table, std::string bytes, TermKey key, unsign
 
 // The cursor and the first function keys as "ESC [ letter", "ESC O letter"
 // and their modified forms.
-void AddLetterKeys(std::vector<KeySequence>& table) {
+void AddLetterKeys(std::vector<KeySequence>& table, const KeyTableOptions& options) {
   const auto add = [&](std::string bytes, TermKey key, unsigned mods) { Add(table, std::move(bytes), key, mods); };
   struct Letter {
     char final_byte;
@@ -59,7 +68,8 @@ void AddLetterKeys(std::vector<KeySequence>& table) {
     add(std::string("\x1b[1") + l.final_byte, l.key, 0);
     add(std::string("\x1bO") + l.final_byte, l.key, 0);
     for (unsigned m = 2; m <= 8; ++m) {
-      add("\x1b[1;" + std::to_string(m) + l.final_byte, l.key, m - 1);
+      if (l.final_byte != 'R' || options.modified_f3_as_csi_r)
+        add("\x1b[1;" + std::to_string(m) + l.final_byte, l.key, m - 1);
       add("\x1bO" + std::to_string(m) + l.final_byte, l.key, m - 1);
     }
   }
@@ -109,7 +119,7 @@ void AddTildeKeys(std::vector<KeySequence>& table, const KeyTableOptions& option
 std::vector<KeySequence> KeySequences(const KeyTableOptions& options) {
   std::vector<KeySequence> table;
   const auto add = [&](std::string bytes, TermKey key, unsigned mods) { Add(table, std::move(bytes), key, mods); };
-  AddLetterKeys(table);
+  AddLetterKeys(table, options);
   AddTildeKeys(table, options);
   // rxvt's Shift and Ctrl with the cursor keys.
   static constexpr TermKey kArrows[] = {TermKey::Up, TermKey::Down, TermKey::Right, TermKey::Left};
@@ -221,7 +231,7 @@ bool KeyDecoder::TakeBreak() {
 }
 
 unsigned KeyDecoder::MsUntilDecided() const {
-  if (state_ == State::kIdle) return 0;
+  if (!Pending()) return 0;
   const std::uint64_t now = clock_.NowMs();
   const std::uint64_t due = since_ms_ + esc_delay_ms_;
   return now >= due ? 0 : static_cast<unsigned>(due - now);
@@ -233,7 +243,7 @@ void KeyDecoder::StartPending(State state, std::uint64_t at_ms) {
 }
 
 void KeyDecoder::ExpireIfDue(std::uint64_t at_ms) {
-  if (state_ != State::kIdle && at_ms >= since_ms_ + esc_delay_ms_) Resolve();
+  if (Pending() && at_ms >= since_ms_ + esc_delay_ms_) Resolve();
 }
 
 void KeyDecoder::Tick() { ExpireIfDue(clock_.NowMs()); }
@@ -249,11 +259,27 @@ void KeyDecoder::EmitAfterPrefix(bool prefix, TermKey key, unsigned mods, char c
   Emit(Translate(key, mods, ch));
 }
 
+void KeyDecoder::EmitAltChar(char32_t ch, bool prefix) {
+  if (prefix) Emit(kEscKey);
+  // Alt and a character the PC has no Alt key for: Esc, then the character.
+  if (const auto alt = TranslateChar(ch, true)) {
+    Emit(alt);
+  } else {
+    Emit(kEscKey);
+    Emit(TranslateChar(ch, false));
+  }
+}
+
 void KeyDecoder::Resolve() {
   switch (state_) {
     case State::kEsc:
       if (alt_prefix_) Emit(kEscKey);
-      Emit(kEscKey);
+      // An Esc that ended a control string belongs to it.
+      if (!string_ended_) Emit(kEscKey);
+      break;
+    case State::kStringStart:
+      // Nothing followed in time: a typed Alt key, not a control string.
+      EmitAltChar(report_.back(), alt_prefix_);
       break;
     case State::kSs3:
       // Esc O alone is Alt+O.
@@ -264,6 +290,7 @@ void KeyDecoder::Resolve() {
       break;
     case State::kCsi:
     case State::kCsiBracket:
+    case State::kString:
     case State::kIdle: break;  // an unfinished sequence is no key
   }
   Reset();
@@ -272,7 +299,10 @@ void KeyDecoder::Resolve() {
 void KeyDecoder::Reset() {
   state_ = State::kIdle;
   params_.clear();
+  params_overflow_ = false;
   alt_prefix_ = false;
+  report_.clear();
+  string_ended_ = false;
 }
 
 void KeyDecoder::FeedBytes(std::string_view utf8, std::uint64_t at_ms) {
@@ -286,11 +316,22 @@ void KeyDecoder::FeedChar(char32_t ch, std::uint64_t at_ms) {
     case State::kIdle:
       if (ch == 27) {
         StartPending(State::kEsc, at_ms);
+      } else if (ch == kC1Csi) {
+        StartPending(State::kCsi, at_ms);
+      } else if (kC1StringIntroducers.find(ch) != std::u32string_view::npos) {
+        StartString(static_cast<char>(kStringIntroducers[kC1StringIntroducers.find(ch)]));
       } else {
         Emit(TranslateChar(ch, false));
       }
       return;
     case State::kEsc: FeedAfterEsc(ch, at_ms); return;
+    case State::kStringStart:
+      // More came at once: a control string (an Esc just before it goes with it).
+      alt_prefix_ = false;
+      state_ = State::kString;
+      FeedString(ch, at_ms);
+      return;
+    case State::kString: FeedString(ch, at_ms); return;
     case State::kCsi:
       if (FeedCsi(ch)) return;
       break;
@@ -317,7 +358,48 @@ void KeyDecoder::FeedChar(char32_t ch, std::uint64_t at_ms) {
   FeedChar(ch, at_ms);
 }
 
+void KeyDecoder::StartString(char introducer) {
+  state_ = State::kString;
+  report_ = "\x1b";
+  report_ += introducer;
+}
+
+void KeyDecoder::FeedString(char32_t ch, std::uint64_t at_ms) {
+  const bool osc = report_[1] == ']';
+  if (ch == 27) {
+    // ST, or the start of whatever follows: either way the string ends.
+    string_ended_ = true;
+    StartPending(State::kEsc, at_ms);
+  } else if ((ch == 7 && osc) || ch == kC1St) {
+    report_ += ch == 7 ? "\a" : "\x1b\\";
+    Report(report_);
+    Reset();
+  } else if (ch == 3) {
+    Reset();  // no report holds a Ctrl-C: it is the key
+    Emit(TranslateChar(ch, false));
+  } else if (ch == 0x18 || ch == 0x1A) {
+    Reset();  // CAN and SUB cancel a control string
+  } else if (report_.size() >= kMaxReportChars) {
+    Reset();  // given up: what follows is keys again
+  } else {
+    AppendUtf8(report_, ch);
+  }
+}
+
 void KeyDecoder::FeedAfterEsc(char32_t ch, std::uint64_t at_ms) {
+  if (string_ended_) {
+    string_ended_ = false;
+    if (ch == '\\') {
+      Report(report_ + "\x1b\\");
+      Reset();
+      return;
+    }
+    report_.clear();
+    if (ch == 27) {  // the string's own Esc is no Alt prefix
+      StartPending(State::kEsc, at_ms);
+      return;
+    }
+  }
   if (ch == 27) {
     if (alt_prefix_) Emit(kEscKey);
     alt_prefix_ = true;
@@ -326,17 +408,15 @@ void KeyDecoder::FeedAfterEsc(char32_t ch, std::uint64_t at_ms) {
     StartPending(State::kCsi, at_ms);
   } else if (ch == 'O') {
     StartPending(State::kSs3, at_ms);
+  } else if (kStringIntroducers.find(ch) != std::u32string_view::npos) {
+    // A control string, or Alt with that character when nothing follows in time.
+    StartPending(State::kStringStart, at_ms);
+    report_ = "\x1b";
+    report_ += static_cast<char>(ch);
   } else {
     const bool prefix = alt_prefix_;
     Reset();
-    if (prefix) Emit(kEscKey);
-    // Alt and a character the PC has no Alt key for: Esc, then the character.
-    if (const auto alt = TranslateChar(ch, true)) {
-      Emit(alt);
-    } else {
-      Emit(kEscKey);
-      Emit(TranslateChar(ch, false));
-    }
+    EmitAltChar(ch, prefix);
   }
 }
 
@@ -345,16 +425,17 @@ bool KeyDecoder::FeedCsi(char32_t ch) {
     state_ = State::kCsiBracket;
     return true;
   }
-  // rxvt ends Shift+key with '$', a parameter byte elsewhere.
-  if (ch == '$' && !params_.empty() && params_.find_first_not_of("0123456789") == std::string::npos) {
+  // rxvt ends Shift+key with '$', an intermediate byte elsewhere (mode
+  // reports end in "$ y").
+  if (ch == '$' && !params_overflow_ && table_.count("\x1b[" + params_ + "$") != 0) {
     Finish("[", '$');
     return true;
   }
   if (ch >= 0x20 && ch <= 0x3F) {
     // A runaway sequence is swallowed to its end and then dropped.
     if (params_.size() >= kMaxParams) {
-      params_ = "!";
-    } else if (params_ != "!") {
+      params_overflow_ = true;
+    } else {
       params_ += static_cast<char>(ch);
     }
     return true;
@@ -373,19 +454,24 @@ void KeyDecoder::Finish(std::string_view introducer, char final_byte) {
   bytes += final_byte;
   const std::string params = params_;
   const bool prefix = alt_prefix_;
+  const bool overflow = params_overflow_;
   Reset();
-  const auto it = table_.find(bytes);
+  const auto it = overflow ? table_.end() : table_.find(bytes);
   if (it != table_.end()) {
     EmitAfterPrefix(prefix, it->second.key, it->second.mods, it->second.ch);
     return;
   }
-  if (introducer == "[" && !params.empty() && params[0] == '?') {
-    if (final_byte == 'u') keyboard_protocol_reported_ = true;
-    if (final_byte == 'c') device_attributes_reported_ = true;
-    return;  // a report, no key
+  if (introducer != "[") return;  // a sequence of no key
+  const bool private_marker = !params.empty() && params[0] >= '<' && params[0] <= '?';
+  if (!overflow && !private_marker && final_byte == 'u') {
+    FinishCsiU(params, prefix);
+    return;
   }
-  if (introducer == "[" && final_byte == 'u') FinishCsiU(params, prefix);
-  // Anything else is a sequence of no key.
+  // Any other CSI sequence is no key: a report (device attributes, a mode
+  // report, a cursor position) or a key the PC does not have.
+  if (params.starts_with('?') && final_byte == 'u') keyboard_protocol_reported_ = true;
+  if (params.starts_with('?') && final_byte == 'c') device_attributes_reported_ = true;
+  if (!overflow) Report(bytes);
 }
 
 void KeyDecoder::FinishCsiU(const std::string& params, bool prefix) {

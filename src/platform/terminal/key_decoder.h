@@ -4,6 +4,7 @@
 // comes with the time it arrived, and the Esc delay is judged by those times.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ struct KeyTableOptions {
   // F11-F20 as sent by a VT220 keyboard ("ESC [23~" ... "ESC [34~") stand
   // for Shift+F1-F10, as on rxvt, PuTTY, the Linux console and the VT220.
   bool shifted_function_keys_from_f11 = false;
+  // F3 with modifiers as "ESC [ 1 ; m R", which is also the shape of a
+  // cursor position report: where the terminal does not send its F3 so, such
+  // a sequence is a report and no key.
+  bool modified_f3_as_csi_r = true;
 };
 
 // The one table of key sequences: xterm's keys with and without modifiers in
@@ -103,7 +108,8 @@ class KeyDecoder {
     return false;
   }
   // True while an Esc (or the start of a sequence) waits for what follows.
-  bool Pending() const { return state_ != State::kIdle; }
+  // Inside a control string nothing waits for time.
+  bool Pending() const { return state_ != State::kIdle && state_ != State::kString; }
   // Milliseconds until the pending input is decided (0 when nothing waits).
   unsigned MsUntilDecided() const;
 
@@ -114,13 +120,29 @@ class KeyDecoder {
   bool DeviceAttributesReported() const { return device_attributes_reported_; }
   void ForgetReports() { keyboard_protocol_reported_ = device_attributes_reported_ = false; }
 
+  // Terminal reports are never keys: control strings (OSC "ESC ]", DCS
+  // "ESC P", APC "ESC _", PM "ESC ^", SOS "ESC X", up to ST "ESC \"; OSC
+  // also up to BEL) and CSI sequences no key uses (device attributes,
+  // mode reports "CSI ? ... $ y", cursor position reports, any with a
+  // private marker) are read and dropped. A control string longer than
+  // kMaxReportChars is given up there, so that a lost terminator cannot
+  // swallow the keys that follow for long; Esc and Ctrl-C end one at once.
+  static constexpr std::size_t kMaxReportChars = 4096;
+  // Each whole report (from its ESC to its terminator, as ASCII; control
+  // strings longer than kMaxReportChars are not passed) goes to `sink`
+  // before it is dropped, for whoever asked the terminal something.
+  using ReportSink = std::function<void(std::string_view report)>;
+  void SetReportSink(ReportSink sink) { report_sink_ = std::move(sink); }
+
   // The PC key for a named key with modifiers, or none when the PC has no such key.
   static std::optional<PcKey> Translate(TermKey key, unsigned mods, char ch = 0);
   // The PC key for a character, typed with or without Alt.
   static std::optional<PcKey> TranslateChar(char32_t ch, bool alt);
 
  private:
-  enum class State { kIdle, kEsc, kCsi, kCsiBracket, kSs3 };
+  // kStringStart: "ESC P" and the like, which are Alt keys unless more
+  // follows within the Esc delay; kString: inside a control string.
+  enum class State { kIdle, kEsc, kCsi, kCsiBracket, kSs3, kStringStart, kString };
 
   void Emit(std::optional<PcKey> key) {
     if (key) out_.push_back(*key);
@@ -128,6 +150,8 @@ class KeyDecoder {
   // A key that followed an Esc prefix: Alt with it where the PC has that
   // key, otherwise Esc and then the key, as the keyboard buffer would hold them.
   void EmitAfterPrefix(bool prefix, TermKey key, unsigned mods, char ch = 0);
+  // Alt with a character (Esc and the character where the PC has no such key).
+  void EmitAltChar(char32_t ch, bool prefix);
   void ExpireIfDue(std::uint64_t at_ms);
   void Resolve();  // decides the pending state as if time ran out
   void Reset();    // forgets the pending state
@@ -136,6 +160,12 @@ class KeyDecoder {
   void FeedAfterEsc(char32_t ch, std::uint64_t at_ms);
   // A character inside "ESC [": false when it cannot continue the sequence.
   bool FeedCsi(char32_t ch);
+  // A character inside a control string.
+  void FeedString(char32_t ch, std::uint64_t at_ms);
+  void StartString(char introducer);
+  void Report(std::string_view report) {
+    if (report_sink_) report_sink_(report);
+  }
   void Finish(std::string_view introducer, char final_byte);
   // A key of the kitty keyboard protocol: "ESC [ code ; modifiers u".
   void FinishCsiU(const std::string& params, bool prefix);
@@ -150,7 +180,11 @@ class KeyDecoder {
   State state_ = State::kIdle;
   std::uint64_t since_ms_ = 0;
   std::string params_;       // parameter bytes of a CSI or SS3 sequence
+  bool params_overflow_ = false;  // more parameter bytes came than are kept
   bool alt_prefix_ = false;  // an Esc came before the sequence's own Esc
+  std::string report_;       // the control string read so far
+  bool string_ended_ = false;  // the pending Esc ended a control string: a backslash after it is ST
+  ReportSink report_sink_;
   bool keyboard_protocol_reported_ = false;
   bool device_attributes_reported_ = false;
   std::deque<PcKey> out_;

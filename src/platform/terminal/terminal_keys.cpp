@@ -50,6 +50,13 @@ std::vector<KeySequence> TerminfoKeySequences() {
 KeyTableOptions TerminfoKeyTableOptions() {
   KeyTableOptions options;
   options.shifted_function_keys_from_f11 = TerminfoString("kf13") == "\x1b[25~";
+  // "ESC [ 1 ; 2 R" is Shift+F3 where the entry says so (xterm, tmux, VTE);
+  // elsewhere it can only be a cursor position report.
+  options.modified_f3_as_csi_r = false;
+  for (const char* cap : {"kf15", "kf27", "kf39", "kf51"}) {
+    const std::string s = TerminfoString(cap);
+    if (s.starts_with("\x1b[1;") && s.ends_with('R')) options.modified_f3_as_csi_r = true;
+  }
   return options;
 }
 

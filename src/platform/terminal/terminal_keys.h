@@ -56,6 +56,10 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   static constexpr const char* kKeyboardProtocolOff = "\x1b[<u";
   static constexpr unsigned kProbeMs = 200;
 
+  // Sees every terminal report read among the keys (they are dropped): for
+  // answers to queries sent to the terminal.
+  void SetReportSink(KeyDecoder::ReportSink sink) { decoder_.SetReportSink(std::move(sink)); }
+
   int WatchFd() const override;
   void Gather() override;
 

@@ -424,6 +424,75 @@ TEST(KeyDecoder, RandomInputGivesOnlyValidKeys) {
   EXPECT_FALSE(d.Pending());
 }
 
+// Answers of the terminal (colours, device attributes, modes, graphics
+// replies, cursor positions) arriving among the keys are dropped whole:
+// never Esc, never a letter.
+TEST(KeyDecoder, TerminalReportsAreNoKeys) {
+  const std::string reports[] = {
+      "\x1b]11;rgb:0000/0000/0000\x07",           // OSC ended by BEL
+      "\x1b]4;1;rgb:aaaa/0000/0000\x1b\\",        // OSC ended by ST
+      "\x1bP1$r0m\x1b\\",                          // DCS
+      "\x1b_Gi=31;OK\x1b\\",                       // APC
+      "\x1b^privat\x1b\\",                         // PM
+      "\x1bXstart\x1b\\",                          // SOS
+      "\xc2\x9d" "2;Titel\xc2\x9c",                // OSC and ST as C1 characters
+      "\x1b[?65;1;2;6;7;8;9;15;18;21;22;28;29;42;52c",  // DA1, longer than any key
+      "\x1b[>41;380;0c",                           // DA2
+      "\x1b[?1036;2$y",                            // DECRPM of a private mode
+      "\x1b[4;2$y",                                // ... of an ANSI mode
+      "\x1b[12;40R",                               // cursor position
+      "\x1b[?12;40R",                              // ... with the private marker
+  };
+  for (const std::string& report : reports) {
+    SCOPED_TRACE(report);
+    EXPECT_EQ(Decode("a" + report + "b"), "c97 c98");
+    // Also read in pieces, as a busy terminal writes it.
+    VirtualClock clock;
+    KeyDecoder d(clock);
+    std::vector<std::string> seen;
+    d.SetReportSink([&](std::string_view r) { seen.emplace_back(r); });
+    for (std::size_t i = 0; i < report.size(); i += 3) d.FeedBytes(report.substr(i, 3));
+    clock.Advance(KeyDecoder::kEscDelayMs);
+    d.Tick();
+    EXPECT_FALSE(d.HasKey());
+    EXPECT_FALSE(d.Pending());
+    EXPECT_EQ(seen.size(), 1u);
+  }
+  const ByteCase cases[] = {
+      // Alt+Shift+P and Alt+] typed alone are keys, as before.
+      {"\x1bP", "s25"},
+      {"\x1b]", "c27 c93"},
+      // The Esc of a string's end belongs to it; a later Esc is a key.
+      {"\x1b]0;x\x1b", ""},
+      // Ctrl-C cuts a string short and is Ctrl-Break; CAN cancels one.
+      {"\x1b]0;ti\x03z", "break c122"},
+      {"\x1bPq#\x18z", "c122"},
+      // F3 with Shift in CSI form, where the table has it.
+      {"\x1b[1;2R", "s86"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+
+  // Where the terminal does not send F3 so, that shape is a cursor report.
+  VirtualClock clock;
+  KeyTableOptions options;
+  options.modified_f3_as_csi_r = false;
+  KeyDecoder d(clock, KeyDecoder::kEscDelayMs, options);
+  d.FeedBytes("\x1b[1;2R\x1bOR");
+  ASSERT_TRUE(d.HasKey());
+  EXPECT_EQ(d.PopKey().scan, 61);  // only F3 itself
+  EXPECT_FALSE(d.HasKey());
+
+  // A string whose end was lost swallows no more than its bound.
+  KeyDecoder lost(clock);
+  lost.FeedBytes("\x1b]" + std::string(KeyDecoder::kMaxReportChars, 'x'));
+  lost.FeedBytes("yz");
+  std::vector<PcKey> keys;
+  while (lost.HasKey()) keys.push_back(lost.PopKey());
+  ASSERT_GE(keys.size(), 2u);
+  EXPECT_LE(keys.size(), 4u);
+  EXPECT_EQ(Show({keys.end() - 2, keys.end()}), "c121 c122");
+}
+
 // While a program runs, a Ctrl-Break is taken out of the keys waiting, with
 // everything typed before it (DOS empties the buffer); later keys stay.
 TEST(KeyDecoder, TakeBreakEmptiesTheKeysBeforeIt) {
