@@ -39,8 +39,10 @@ pictures: build
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
 
-package: build
-	@cd build && cpack -G DEB
+# The Debian package and its debug symbols, built from debian/ with
+# dpkg-buildpackage in a copy of the tree: build/package/*.deb.
+package: deps
+	@bash scripts/build-package.sh build/package
 
 # Formatting and static checks, not part of make test: make format rewrites
 # the C++ sources as .clang-format says; make lint checks that and runs

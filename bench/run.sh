@@ -241,11 +241,13 @@ if want dropdown; then
 fi
 
 # --- How the installer is linked -----------------------------------------
-# The installer as built (position-independent, libtinfo from the system)
-# against itself with libtinfo linked in, and without position
-# independence: the price of each choice at start-up. Shared libtinfo maps
-# whole library pages where the static link packs only the code used; up
-# to a fifth more is accepted for the system's library and its updates.
+# The installer as built (position-independent, libtinfo from the system,
+# the C++ run-time linked in) against itself with libtinfo linked in, with
+# the C++ run-time shared, and without position independence: the price of
+# each choice at start-up. A shared library maps whole pages where the
+# static link packs only the code used; for libtinfo up to a fifth more is
+# accepted for the system's library and its updates. The C++ run-time is
+# linked in only while that is lighter: the row fails when it is not.
 link_variant() {  # title, bound, program file, what it is
   local absent=()
   [ -x "$3" ] || absent=(--unavailable "$(basename "$3") was not built")
@@ -256,6 +258,7 @@ link_variant() {  # title, bound, program file, what it is
 if want link; then
   link_variant "start-up: libtinfo shared vs linked in" 1.2 "$OUT/kdv_install_static_tinfo" "libtinfo static"
   link_variant "start-up: PIE vs no PIE" 1.1 "$OUT/kdv_install_no_pie" "no PIE"
+  link_variant "start-up: C++ run-time linked in vs shared" 1.0 "$OUT/kdv_install_shared_cxx" "C++ run-time shared"
 fi
 
 # --- COPY -----------------------------------------------------------------

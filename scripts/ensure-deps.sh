@@ -3,15 +3,21 @@
 # missing ones when running as root, otherwise names them and stops.
 #   ensure-deps.sh        everything: build, tests, package (make build, make test)
 #   ensure-deps.sh run    only what building and running the programs needs (make demo)
+#   ensure-deps.sh list   prints the packages of "everything", one a line
+# The README's list of dependencies names every package here (a test checks).
 set -eu
 missing=()
 need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1"); }
 packages=(cmake g++ ninja-build pkgconf libncurses-dev)
 # ncurses-term: the terminal types of the terminal matrix test; xterm to
 # x11-utils: the xterm pixel test under Xvfb; pulseaudio: the test that plays
-# the tones through a private sound server.
-[ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev lintian pulseaudio ncurses-term util-linux xterm
-  xvfb xdotool imagemagick x11-utils)
+# the tones through a private sound server; debhelper: the package build.
+[ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev debhelper lintian pulseaudio ncurses-term util-linux
+  xterm xvfb xdotool imagemagick x11-utils)
+if [ "${1:-}" = list ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 for pkg in "${packages[@]}"; do need "$pkg"; done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then

@@ -1,4 +1,8 @@
 // kormeldavinte-install: the installer on the emulated PC in this terminal.
+#include <getopt.h>
+
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/installer.h"
@@ -11,7 +15,7 @@ namespace {
 constexpr std::string_view kProgram = "kormeldavinte-install";
 
 constexpr std::string_view kUsage =
-    "Aufruf: kormeldavinte-install [-h | --help | -V | --version]\n"
+    "Aufruf: kormeldavinte-install [-h | --help | -V | --version] [--]\n"
     "Startet das Installationsprogramm für KORMELDAVINTE im Verzeichnis der\n"
     "Programmdisketten (dem aktuellen Verzeichnis). Es braucht ein Terminal\n"
     "von mindestens 80 x 25 Zeichen.\n"
@@ -24,19 +28,39 @@ constexpr std::string_view kUsage =
     "KORMELDAVINTE_SPEAKER=auto|bell|audio|wav:DATEI|off.\n"
     "Mehr in \"man kormeldavinte-install\".\n";
 
+// The options, read as GNU programs read them: bundled short options,
+// unambiguous abbreviations of the long ones, "--" ending the options. The
+// full-screen program takes no other argument: help and version answer at
+// once, and anything else is refused before the screen is taken over.
+// Returns the exit code when the command line was answered.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+  opterr = 0;  // the refusal below is the one line
+  for (;;) {
+    switch (getopt_long(argc, argv, "hV", kOptions, nullptr)) {
+      case -1:
+        if (optind < argc) return kdv::RefuseArgument(kProgram, argv[optind], false);
+        return std::nullopt;
+      case 'h':
+        return kdv::WriteStandardOutput(kProgram, kUsage);
+      case 'V':
+        return kdv::WriteStandardOutput(kProgram, kdv::VersionText(kProgram));
+      default: {
+        // A long option is named as written; a short one by its letter,
+        // also from within a bundle.
+        const std::string_view last = optind > 1 ? argv[optind - 1] : "";
+        if (optopt == 0 || last.starts_with("--")) return kdv::RefuseArgument(kProgram, last, true);
+        return kdv::RefuseArgument(kProgram, std::string{'-', static_cast<char>(optopt)}, true);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The full-screen program reads no command line: the two options every
-  // Linux user expects, and anything else is refused before the screen is
-  // taken over.
-  if (argc > 1) {
-    const std::string_view arg = argv[1];
-    if (arg == "-h" || arg == "--help") return kdv::WriteStandardOutput(kProgram, kUsage);
-    if (arg == "-V" || arg == "--version")
-      return kdv::WriteStandardOutput(kProgram, "kormeldavinte-install " KDV_VERSION "\n");
-    return kdv::RefuseArgument(kProgram, arg);
-  }
+  if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
   kdv::PcConfig config;
   config.environment = kdv::Dos::HostEnvironment();
   config.start_directory = kdv::Dos::HostWorkingDirectory();

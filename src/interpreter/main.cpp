@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     const std::string_view arg = argv[1];
     if (arg == "--help" || arg == "/?") return kdv::WriteStandardOutput(kProgram, kUsage);
-    if (arg == "--version") return kdv::WriteStandardOutput(kProgram, "kormeldavinte-command " KDV_VERSION "\n");
+    if (arg == "--version") return kdv::WriteStandardOutput(kProgram, kdv::VersionText(kProgram));
   }
   if (argc > 1 && std::string_view(argv[1]).starts_with("--")) return kdv::RefuseArgument(kProgram, argv[1]);
   HandleStopSignals();

@@ -141,13 +141,13 @@ TEST(Security, SymbolicLinksOutOfADriveAreNeitherReadNorWritten) {
   outside.Mkdir("DIR");
   InstallerRig rig;
   // In the start directory: a file and a directory link that point out.
-  symlink((outside / "SECRET.TXT").c_str(), (rig.a_drive / "LEAK.TXT").c_str());
-  symlink((outside / "DIR").c_str(), (rig.a_drive / "LEAKDIR").c_str());
+  ASSERT_EQ(symlink((outside / "SECRET.TXT").c_str(), (rig.a_drive / "LEAK.TXT").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "DIR").c_str(), (rig.a_drive / "LEAKDIR").c_str()), 0);
   // On the target: the directory itself is a link out, and a file link too.
-  symlink((outside / "DIR").c_str(), (rig.c_drive / "WQZ7").c_str());
-  symlink((outside / "SECRET.TXT").c_str(), (rig.c_drive / "README.TXT").c_str());
+  ASSERT_EQ(symlink((outside / "DIR").c_str(), (rig.c_drive / "WQZ7").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "SECRET.TXT").c_str(), (rig.c_drive / "README.TXT").c_str()), 0);
   // A dangling link that would create a file outside if followed.
-  symlink((outside / "NEW.TXT").c_str(), (rig.c_drive / "QZ7.DOC").c_str());
+  ASSERT_EQ(symlink((outside / "NEW.TXT").c_str(), (rig.c_drive / "QZ7.DOC").c_str()), 0);
   Untouchable keep;
   keep.Add(outside.path());
   keep.Add(rig.a_drive.path());

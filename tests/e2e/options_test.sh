@@ -29,6 +29,15 @@ cases=(
   "$INSTALL|--bogus|2||$(refusal kormeldavinte-install)"
   "$INSTALL|-x|2||unbekannte Option \"-x\""
   "$INSTALL|datei|2||unerwartetes Argument \"datei\""
+  # Read as GNU programs read options: abbreviations, bundles, "--".
+  "$INSTALL|--hel|0|Aufruf: kormeldavinte-install|"
+  "$INSTALL|--v|0|kormeldavinte-install 1.0.0|"
+  "$INSTALL|-Vh|0|kormeldavinte-install 1.0.0|"
+  "$INSTALL|-hV|0|Aufruf: kormeldavinte-install|"
+  "$INSTALL|-Vx|0|kormeldavinte-install 1.0.0|"
+  "$INSTALL|-xV|2||unbekannte Option \"-x\""
+  "$INSTALL|--help=ja|2||unbekannte Option \"--help=ja\""
+  "$INSTALL|-- -h|2||unerwartetes Argument \"-h\""
   "$COMMAND|--help|0|Aufruf: kormeldavinte-command|"
   "$COMMAND|/?|0|Aufruf: kormeldavinte-command|"
   "$COMMAND|--version|0|kormeldavinte-command 1.0.0|"
@@ -37,7 +46,8 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r bin arg code want_out want_err <<<"$c"
   name="$(basename "$bin") $arg"
-  run "$bin" "$arg"
+  read -ra args <<<"$arg"
+  run "$bin" "${args[@]}"
   kdv_expect_eq "$name: exit code" "$code" "$rc"
   if [ -n "$want_out" ]; then
     [[ "$out" == "$want_out"* ]] || kdv_fail "$name: stdout starts '${out%%$'\n'*}', not '$want_out'"
@@ -50,6 +60,22 @@ for c in "${cases[@]}"; do
 done
 run "$INSTALL" --help
 [[ "$out" == *'man kormeldavinte-install'* ]] || kdv_fail "--help does not point to the manual page"
+# --version as GNU programs print it: the copyright holder and the licence.
+for bin in "$INSTALL" "$COMMAND"; do
+  run "$bin" --version
+  [[ "$out" == *$'\nCopyright (C) 2026 kormeldavinte-install developers\n'* ]] ||
+    kdv_fail "$(basename "$bin") --version names no copyright holder: $out"
+  [[ "$out" == *$'\nLizenz: Expat'* ]] || kdv_fail "$(basename "$bin") --version names no licence: $out"
+done
+# "--" alone ends the options and starts the program (here: no terminal).
+run "$INSTALL" --
+kdv_expect_eq "-- alone: exit code" 1 "$rc"
+[[ "$err" == *Terminal* ]] || kdv_fail "-- alone was not taken as the end of the options: $err"
+# The interpreter keeps the DOS command line: only a first --help,
+# --version or /? is its own; a /C line is never read as options.
+run "$COMMAND" /C ECHO --help
+kdv_expect_eq "/C ECHO --help: exit code" 0 "$rc"
+kdv_expect_eq "/C ECHO --help" "--help" "$(printf '%s' "$out" | tr -d '\r')"
 
 # Output that cannot be written: a full device, a closed standard output.
 for bin in "$INSTALL" "$COMMAND"; do

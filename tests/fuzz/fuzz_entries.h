@@ -58,9 +58,9 @@ struct FuzzDrives {
     root.Mkdir("a/DIR");
     root.Write("a/DIR/G.TXT", "G\r\n");
     root.Mkdir("c/WQZ7");
-    symlink((root / "outside").c_str(), (a + "/OUT").c_str());
-    symlink((root / "outside/SECRET.TXT").c_str(), (a + "/SECRET.TXT").c_str());
-    symlink("DIR", (a + "/IN").c_str());
+    if (symlink((root / "outside").c_str(), (a + "/OUT").c_str()) != 0) std::abort();
+    if (symlink((root / "outside/SECRET.TXT").c_str(), (a + "/SECRET.TXT").c_str()) != 0) std::abort();
+    if (symlink("DIR", (a + "/IN").c_str()) != 0) std::abort();
   }
   Environment Env() const {
     return {{"KORMELDAVINTE_DRIVE_A", a}, {"KORMELDAVINTE_DRIVE_C", c}, {"COMSPEC", root / "NOCOMMAND"}};

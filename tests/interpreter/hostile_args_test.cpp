@@ -26,10 +26,10 @@ struct HostileRig {
     root.Write("a/F.TXT", "Datei auf A\r\n");
     root.Write("outside/SECRET.TXT", kSecret + "\r\n");
     root.Write("outside/DIR/INSIDE.TXT", kSecret + " im Verzeichnis\r\n");
-    symlink((root / "outside/DIR").c_str(), (root / "c/OUT").c_str());
-    symlink((root / "outside/SECRET.TXT").c_str(), (root / "c/SECRET.TXT").c_str());
-    symlink((root / "outside/NEW.TXT").c_str(), (root / "c/NEW.TXT").c_str());
-    symlink("../outside", (root / "a/UP").c_str());
+    EXPECT_EQ(symlink((root / "outside/DIR").c_str(), (root / "c/OUT").c_str()), 0);
+    EXPECT_EQ(symlink((root / "outside/SECRET.TXT").c_str(), (root / "c/SECRET.TXT").c_str()), 0);
+    EXPECT_EQ(symlink((root / "outside/NEW.TXT").c_str(), (root / "c/NEW.TXT").c_str()), 0);
+    EXPECT_EQ(symlink("../outside", (root / "a/UP").c_str()), 0);
     outside_before = test::SnapshotTree(root / "outside");
   }
   test::ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") const {

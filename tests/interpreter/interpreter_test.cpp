@@ -228,7 +228,7 @@ TEST(Interpreter, CopyStoppedPartWayLeavesNothingHalfWritten) {
       if (signal)
         kill(-g_running_child_pid.load(), SIGTERM);
       else
-        truncate(big.c_str(), 1 << 20);
+        EXPECT_EQ(truncate(big.c_str(), 1 << 20), 0);
     };
     ASSERT_EQ(s.dos.Execute(kInterpreter, "/C COPY A:\\BIG.BIN C:\\", sink, &code), 0);
     SCOPED_TRACE(signal);

@@ -20,11 +20,23 @@ int WriteStandardOutput(std::string_view program, std::string_view text) {
 }
 
 int RefuseArgument(std::string_view program, std::string_view argument) {
+  return RefuseArgument(program, argument, !argument.empty() && argument[0] == '-');
+}
+
+int RefuseArgument(std::string_view program, std::string_view argument, bool is_option) {
   const std::string name(program);
-  const char* kind = !argument.empty() && argument[0] == '-' ? "unbekannte Option" : "unerwartetes Argument";
+  const char* kind = is_option ? "unbekannte Option" : "unerwartetes Argument";
   std::fprintf(stderr, "%s: %s \"%.*s\"; Aufruf siehe \"%s --help\".\n", name.c_str(), kind,
                static_cast<int>(argument.size()), argument.data(), name.c_str());
   return 2;
+}
+
+std::string VersionText(std::string_view program) {
+  return std::string(program) + " " KDV_VERSION "\n"
+         "Copyright (C) 2026 kormeldavinte-install developers\n"
+         "Lizenz: Expat (MIT) <https://spdx.org/licenses/MIT.html>\n"
+         "Freie Software: Ändern und Weitergeben sind erlaubt.\n"
+         "Ohne jede Gewährleistung, soweit das Gesetz es zulässt.\n";
 }
 
 }  // namespace kdv
