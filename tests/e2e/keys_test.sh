@@ -77,6 +77,27 @@ done
 kdv_keys q
 kdv_expect_eq "exit code after the reports" 0 "$(kdv_wait_exit)"
 
+# Keys typed while the program is busy (it reads nothing for two seconds):
+# the first 15 wait, like the PC's keyboard buffer, the rest is lost. Text
+# the terminal marks as pasted is kept whole.
+typed=0123456789defghijklmnoprstuvw
+kdv_run "$ECHO"
+kdv_wait_for "kdv_keyecho:"
+kdv_keys b
+kdv_wait_for "busy"
+kdv_type "$typed"
+kdv_wait_for "#16 ch=104 scan=0" 5
+expect_after_busy() { count=$1; shift; expect_key "$@"; }
+expect_after_busy 16 "ch=122 scan=0" z
+kdv_keys b
+kdv_wait_for "#18 ch=98"
+kdv_tmux set-buffer "$typed"
+kdv_tmux paste-buffer -p
+kdv_wait_for "#47 ch=119 scan=0" 5
+expect_after_busy 47 "ch=122 scan=0" z
+kdv_keys q
+kdv_expect_eq "exit code after the busy keys" 0 "$(kdv_wait_exit)"
+
 # Colours, the bottom-right cell, restore after a normal end.
 kdv_run "$ECHO"
 kdv_wait_for "kdv_keyecho:"

@@ -54,6 +54,8 @@ std::string FullScreenMode::EnterSequence() const {
   out += TerminfoString("rmir");
   if (TerminfoFlag("am")) out += TerminfoString("smam");
   out += TerminfoString("clear") + TerminfoString("smkx");
+  // Pasted text marked as such where the terminal offers it, so that none of it is lost.
+  out += TerminfoString("BE");
   // Keys with Alt held as the terminal's meta mode sends them.
   out += TerminfoString("smm");
   out += palette_.load;
@@ -73,7 +75,7 @@ std::string FullScreenMode::ScreenBack() const {
   out += TerminfoString("sgr0") + TerminfoString("op");
   if (rows_ > 0)
     out += TerminfoFormatted("csr", 0, rows_ - 1) + TerminfoFormatted("cup", rows_ - 1, 0) + TerminfoString("el");
-  out += TerminfoString("cnorm") + TerminfoString("rmkx") + TerminfoString("rmcup");
+  out += TerminfoString("cnorm") + TerminfoString("BD") + TerminfoString("rmkx") + TerminfoString("rmcup");
   // A terminal that counts tab stops from the last carriage return starts
   // the shell's line afresh.
   return out + "\r";

@@ -4,8 +4,8 @@
 // the terminal's modes and sets the program's (keys byte by byte, unechoed
 // and untranslated, Ctrl-C as a byte; line feeds sent as they are), then
 // writes the enter sequence: the alternate screen and character set, the
-// keypad's application mode, a known pen and a clear screen (and, on a
-// resume, the loaded palette again). Leaving writes the leave sequence (the
+// keypad's application mode, marked pastes where the terminal offers them, a
+// known pen and a clear screen (and, on a resume, the loaded palette again). Leaving writes the leave sequence (the
 // terminal's own colours back first) and puts the saved modes back. A signal or a suspend
 // leaves with the same bytes: TerminalSignals gets both sequences from here.
 #include <termios.h>

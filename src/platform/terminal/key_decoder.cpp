@@ -462,6 +462,10 @@ void KeyDecoder::Finish(std::string_view introducer, char final_byte) {
     return;
   }
   if (introducer != "[") return;  // a sequence of no key
+  if (final_byte == '~' && (params == "200" || params == "201")) {
+    pasting_ = params == "200";  // the marks around pasted text
+    return;
+  }
   const bool private_marker = !params.empty() && params[0] >= '<' && params[0] <= '?';
   if (!overflow && !private_marker && final_byte == 'u') {
     FinishCsiU(params, prefix);

@@ -96,6 +96,14 @@ class KeyDecoder {
   // Lets time pass: an Esc that waited long enough becomes the Esc key.
   void Tick();
 
+  // Like the PC's keyboard buffer, at most `keys` keys wait: a key that
+  // comes while they are there is lost, but a Ctrl-Break and text the
+  // terminal marks as pasted ("ESC [ 200 ~" ... "ESC [ 201 ~") are never
+  // lost. Unbounded unless set.
+  void SetBufferKeys(std::size_t keys) { buffer_keys_ = keys; }
+  // True between the marks of a paste.
+  bool Pasting() const { return pasting_; }
+
   bool HasKey() const { return !out_.empty(); }
   std::size_t Queued() const { return out_.size(); }
   PcKey PopKey();
@@ -145,7 +153,7 @@ class KeyDecoder {
   enum class State { kIdle, kEsc, kCsi, kCsiBracket, kSs3, kStringStart, kString };
 
   void Emit(std::optional<PcKey> key) {
-    if (key) out_.push_back(*key);
+    if (key && (out_.size() < buffer_keys_ || key->ctrl_break || pasting_)) out_.push_back(*key);
   }
   // A key that followed an Esc prefix: Alt with it where the PC has that
   // key, otherwise Esc and then the key, as the keyboard buffer would hold them.
@@ -185,6 +193,8 @@ class KeyDecoder {
   std::string report_;       // the control string read so far
   bool string_ended_ = false;  // the pending Esc ended a control string: a backslash after it is ST
   ReportSink report_sink_;
+  std::size_t buffer_keys_ = static_cast<std::size_t>(-1);
+  bool pasting_ = false;
   bool keyboard_protocol_reported_ = false;
   bool device_attributes_reported_ = false;
   std::deque<PcKey> out_;

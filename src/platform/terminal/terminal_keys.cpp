@@ -13,7 +13,7 @@
 namespace kdv {
 namespace {
 
-constexpr std::size_t kReadChunk = 32;
+constexpr std::size_t kReadChunk = 256;
 
 bool Readable(int fd) {
   pollfd p{fd, POLLIN, 0};
@@ -65,7 +65,9 @@ TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd,
       clock_(clock),
       input_fd_(input_fd),
       service_(std::move(service)),
-      decoder_(clock, KeyDecoder::kEscDelayMs, TerminfoKeyTableOptions(), TerminfoKeySequences()) {}
+      decoder_(clock, KeyDecoder::kEscDelayMs, TerminfoKeyTableOptions(), TerminfoKeySequences()) {
+  decoder_.SetBufferKeys(kBufferKeys);
+}
 
 bool TerminalKeys::UseKeyboardProtocol(int out_fd) {
   if (TerminfoString("cup").rfind("\x1b[", 0) != 0) return false;
@@ -84,10 +86,7 @@ bool TerminalKeys::UseKeyboardProtocol(int out_fd) {
   return true;
 }
 
-int TerminalKeys::WatchFd() const {
-  if (eof_ || raw_pos_ < raw_.size() || decoder_.Queued() >= kBufferKeys) return -1;
-  return input_fd_;
-}
+int TerminalKeys::WatchFd() const { return eof_ || Full() ? -1 : input_fd_; }
 
 void TerminalKeys::FeedByte(unsigned char byte, std::uint64_t at_ms) {
   if (byte < 0x80) {
@@ -107,24 +106,20 @@ void TerminalKeys::FeedByte(unsigned char byte, std::uint64_t at_ms) {
 }
 
 void TerminalKeys::Gather() {
-  for (;;) {
-    while (raw_pos_ < raw_.size() && decoder_.Queued() < kBufferKeys)
-      FeedByte(static_cast<unsigned char>(raw_[raw_pos_++]), raw_at_);
-    DropHeld();
-    if (decoder_.Queued() >= kBufferKeys) return;  // the rest waits; its time is not up
-    if (eof_ || !Readable(input_fd_)) break;
-    // No further ahead than the buffer's room (one byte makes one key at most
-    // but for a sequence's start).
+  // Everything that has come is decoded now: keys that find the buffer full
+  // are lost as they come, not when the program gets round to them.
+  // A bounded number of reads, so that a flood cannot hold the program here.
+  for (int reads = 0; reads < 64 && !eof_ && !Full() && Readable(input_fd_); ++reads) {
     char buf[kReadChunk];
-    const ssize_t n = read(input_fd_, buf, std::min(sizeof buf, kBufferKeys - decoder_.Queued()));
+    const ssize_t n = read(input_fd_, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
     if (n <= 0) {
       eof_ = true;  // the terminal is gone; its hang-up signal ends the program
       break;
     }
-    raw_.assign(buf, static_cast<std::size_t>(n));
-    raw_pos_ = 0;
-    raw_at_ = clock_.NowMs();
+    const std::uint64_t now = clock_.NowMs();
+    for (ssize_t i = 0; i < n; ++i) FeedByte(static_cast<unsigned char>(buf[i]), now);
+    DropHeld();
   }
   decoder_.Tick();
   DropHeld();
@@ -157,23 +152,16 @@ PcKey TerminalKeys::WaitKey() {
 bool TerminalKeys::TakeBreak() {
   if (service_) service_();
   Gather();
-  if (decoder_.TakeBreak()) return true;
-  // Further ahead than the keyboard buffer: the keys before it go as well.
-  const std::size_t at = raw_.find('\x03', raw_pos_);
-  if (at == std::string::npos) return false;
-  while (decoder_.HasKey()) decoder_.PopKey();
-  raw_pos_ = at + 1;
-  return true;
+  return decoder_.TakeBreak();
 }
 
 bool TerminalKeys::KeysQueued() { return Ready(); }
 
 bool TerminalKeys::BreakPending() {
   if (signals_.BreakPending()) return true;
-  // A Ctrl-C typed at the terminal waits in the input, perhaps behind other
-  // keys (as far ahead as the keyboard buffer reads).
+  // A Ctrl-C typed at the terminal waits among the keys, perhaps behind others.
   Gather();
-  return decoder_.HasBreak() || raw_.find('\x03', raw_pos_) != std::string::npos;
+  return decoder_.HasBreak();
 }
 
 bool TerminalKeys::KeyAvailable() {

@@ -4,8 +4,10 @@
 // the keypad mode it chose, so that each is stamped with the time it came
 // (the Esc delay is judged by arrival, also for keys typed while the program
 // was busy) and so that Esc waits for one delay only. Like the PC's keyboard
-// buffer, at most kBufferKeys keys are decoded ahead; the rest waits unread
-// in the terminal.
+// buffer, at most kBufferKeys keys wait: whatever is typed while they are
+// there is read when it comes (also during tones, delays and printing) and
+// lost, so that a held key stops acting soon after it is let go. Ctrl-Break
+// and pasted text are never lost.
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -26,6 +28,9 @@ KeyTableOptions TerminfoKeyTableOptions();
 class TerminalKeys : public KeySource, public TypeAheadReader {
  public:
   static constexpr std::size_t kBufferKeys = 15;
+  // Pasted text is kept beyond the buffer up to this many keys; the rest of
+  // a longer paste waits in the terminal until there is room.
+  static constexpr std::size_t kPasteKeys = 65536;
 
   // Reads input_fd, a terminal in FullScreenMode's modes, with the loaded
   // terminfo entry's key names. service runs whenever a wait wakes (resize,
@@ -67,6 +72,7 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   void FeedByte(unsigned char byte, std::uint64_t at_ms);
   void DropHeld();
   bool Ready();  // a key can be delivered after gathering and dropping
+  bool Full() const { return decoder_.Queued() >= kPasteKeys; }
 
   TerminalSignals& signals_;
   Clock& clock_;
@@ -74,9 +80,6 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   std::function<void()> service_;
   std::function<bool()> held_;
   KeyDecoder decoder_;
-  std::string raw_;  // bytes read but not yet decoded (the buffer was full)
-  std::size_t raw_pos_ = 0;
-  std::uint64_t raw_at_ = 0;
   std::mbstate_t mb_{};
   bool eof_ = false;
 };

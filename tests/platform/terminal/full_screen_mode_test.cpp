@@ -44,6 +44,7 @@ TEST(FullScreenMode, TakesTheTerminalAndGivesItBackOnce) {
     EXPECT_EQ(enter.rfind("\x1b[?1049h", 0), 0u) << testing::PrintToString(enter);  // the alternate screen first
     EXPECT_NE(enter.find("\x1b[H\x1b[2J"), std::string::npos);                      // cleared
     EXPECT_NE(enter.find("\x1b[?1h\x1b="), std::string::npos);                      // keypad mode
+    EXPECT_NE(enter.find("\x1b[?2004h"), std::string::npos);                        // marked pastes
     termios running{};
     tcgetattr(pty.slave_fd(), &running);
     EXPECT_TRUE(SameModes(running, FullScreenMode::ProgramModes(shell)));
@@ -56,6 +57,7 @@ TEST(FullScreenMode, TakesTheTerminalAndGivesItBackOnce) {
     EXPECT_EQ(leave.rfind(TerminalKeys::kKeyboardProtocolOff, 0), 0u) << testing::PrintToString(leave);
     EXPECT_NE(leave.find("\x1b[1;25r\x1b[25;1H\x1b[K"), std::string::npos) << testing::PrintToString(leave);
     EXPECT_NE(leave.find("\x1b[?25h"), std::string::npos);
+    EXPECT_NE(leave.find("\x1b[?2004l"), std::string::npos);
     const std::string tail = "\x1b[?1049l\x1b[23;0;0t\r";
     ASSERT_GE(leave.size(), tail.size());
     EXPECT_EQ(leave.substr(leave.size() - tail.size()), tail) << testing::PrintToString(leave);

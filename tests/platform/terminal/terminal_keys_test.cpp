@@ -182,7 +182,11 @@ TEST(TerminalKeys, TypeAheadIsJudgedByArrival) {
 
 // No more than the keyboard buffer's 15 keys are decoded ahead; the rest
 // stays in the terminal, and none is lost.
-TEST(TerminalKeys, TypeAheadIsBounded) {
+// Like the PC's keyboard buffer, 15 keys wait: what comes while they are
+// there is read at once (also during a delay) and lost, so that nothing is
+// left in the terminal to act later. A paste the terminal marks and a
+// Ctrl-C are never lost.
+TEST(TerminalKeys, KeysThatFindTheBufferFullAreLost) {
   PtyScreen pty("xterm-256color", 25, 80);
   TerminalSignals signals(pty.slave_fd());
   SteadyClock clock(signals, nullptr);
@@ -192,12 +196,25 @@ TEST(TerminalKeys, TypeAheadIsBounded) {
   for (int i = 0; i < 40; ++i) typed += static_cast<char>('A' + i % 26);
   pty.Type(typed);
   clock.SleepMs(30);
-  EXPECT_TRUE(keys.KeyAvailable());
-  int unread = 0;
+  int unread = -1;
   ioctl(pty.slave_fd(), FIONREAD, &unread);
-  EXPECT_EQ(unread, 40 - static_cast<int>(TerminalKeys::kBufferKeys));
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(keys.WaitKey().ch, typed[static_cast<std::size_t>(i)]) << i;
-  EXPECT_FALSE(keys.KeyAvailable());
+  EXPECT_EQ(unread, 0);
+  pty.Type("\x1b[200~eingefügt\r\x1b[201~z\x03");
+  clock.SleepMs(30);
+  ioctl(pty.slave_fd(), FIONREAD, &unread);
+  EXPECT_EQ(unread, 0);
+  std::string got;
+  while (keys.KeyAvailable()) {
+    const PcKey key = keys.WaitKey();
+    if (key.ctrl_break) {
+      got += "<break>";
+    } else {
+      got += static_cast<char>(key.ch);
+    }
+  }
+  EXPECT_EQ(got, typed.substr(0, TerminalKeys::kBufferKeys) + "eingef\x81gt\r<break>");
+  pty.Type("y");
+  EXPECT_EQ(keys.WaitKey().ch, 'y');
 }
 
 // While the program is hidden (the size notice), keys are dropped, but
