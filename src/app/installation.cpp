@@ -68,11 +68,16 @@ void Installation::AskDirectory() {
 bool Installation::CreateAndEnterDirectory() {
   const std::string target = TargetPath();
   screen_.WriteAt(20, 10, "Erstelle Verzeichnis: " + target);
-  services_.RunCommand("MD " + target);
+  // No DOS name holds < > or |, and in a command line they would redirect
+  // the command: such a name is no directory, and no command gets it.
+  const bool redirects = target_directory_.find_first_of("<>|") != std::string::npos;
+  if (!redirects) services_.RunCommand("MD " + target);
   main_.ClearWorkArea();
-  services_.RunCommand(std::string{target_drive_, ':'});
-  services_.RunCommand("CD " + target);
-  if (pc_.dos.CurrentDirectory(0) != target) {
+  if (!redirects) {
+    services_.RunCommand(std::string{target_drive_, ':'});
+    services_.RunCommand("CD " + target);
+  }
+  if (redirects || pc_.dos.CurrentDirectory(0) != target) {
     boxes_.ShowMessage(2, 11, "* Achtung *", "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!");
     return false;
   }

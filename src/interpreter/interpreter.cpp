@@ -1,9 +1,13 @@
 #include "interpreter/interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
 
+#include "interpreter/arguments.h"
+#include "interpreter/help_texts.h"
+#include "interpreter/shell_helpers.h"
 #include "platform/msdos/printer_port.h"
 
 namespace kdv {
@@ -11,57 +15,31 @@ namespace {
 
 constexpr char kCtrlZ = '\x1a';
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::vector<std::string> SplitArguments(std::string_view rest) {
-  std::vector<std::string> args;
-  std::size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && IsBlank(rest[i])) ++i;
-    const std::size_t start = i;
-    while (i < rest.size() && !IsBlank(rest[i])) ++i;
-    if (i > start) args.emplace_back(rest.substr(start, i - start));
+// The drives a command's arguments name ("A:..."), and the current drive
+// when an argument names none or there is none.
+std::vector<int> NamedDrives(std::string_view rest, int current) {
+  std::vector<int> drives;
+  bool current_used = true;
+  bool named = false;
+  for (const std::string& arg : SplitArguments(rest)) {
+    std::size_t start = 0;
+    while (start <= arg.size()) {
+      const std::size_t plus = std::min(arg.find('+', start), arg.size());
+      const std::string_view name = std::string_view(arg).substr(start, plus - start);
+      start = plus + 1;
+      if (name.empty() || name[0] == '/') continue;
+      if (!named) current_used = false;
+      named = true;
+      const char d = name.size() >= 2 && name[1] == ':' ? DosUpper(name[0]) : '\0';
+      if (d >= 'A' && d <= 'Z')
+        drives.push_back(d - 'A');
+      else
+        current_used = true;
+    }
   }
-  return args;
+  if (current_used) drives.push_back(current);
+  return drives;
 }
-
-DosPath Child(const DosPath& dir, const std::string& name) {
-  DosPath p = dir;
-  p.names.push_back(name);
-  return p;
-}
-
-std::string Number(const char* format, long long value) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
-}
-
-// "QZ7      COM" style: base padded to 8, a blank, the extension padded to 3.
-std::string ListedName(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  base.resize(8, ' ');
-  ext.resize(3, ' ');
-  return base + " " + ext;
-}
-
-std::string Stamp(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d.%02d.%02d  %02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, tm.tm_hour,
-                tm.tm_min);
-  return buf;
-}
-
-// The device a full path names: its last name is a device's, whatever the
-// directories before it (whether they exist is the DOS's to say).
-DosDevice DeviceAt(const DosPath& path) { return path.names.empty() ? DosDevice::kNone : DeviceOf(path.names.back()); }
-
-bool IsPrinter(DosDevice d) { return d == DosDevice::kPrn || d == DosDevice::kLpt1; }
 
 }  // namespace
 
@@ -93,23 +71,44 @@ std::string ApplyTargetPattern(std::string_view source_name, std::string_view ta
 struct CommandInterpreter::Command {
   std::string_view name;
   int (CommandInterpreter::*run)(std::string_view rest);
+  std::string_view help;  // what /? shows
+  bool on_drives = true;  // reads or writes a drive (asked about when not ready)
 };
 
 // Every command with each of its names: the one place a command is known.
 const CommandInterpreter::Command CommandInterpreter::kCommands[] = {
-    {"MD", &CommandInterpreter::MakeDir},    {"MKDIR", &CommandInterpreter::MakeDir},
-    {"CD", &CommandInterpreter::ChangeDir},  {"CHDIR", &CommandInterpreter::ChangeDir},
-    {"RD", &CommandInterpreter::RemoveDir},  {"RMDIR", &CommandInterpreter::RemoveDir},
-    {"COPY", &CommandInterpreter::Copy},     {"DIR", &CommandInterpreter::Dir},
-    {"TYPE", &CommandInterpreter::Type},     {"DEL", &CommandInterpreter::Delete},
-    {"ERASE", &CommandInterpreter::Delete},  {"REN", &CommandInterpreter::Rename},
-    {"RENAME", &CommandInterpreter::Rename}, {"ECHO", &CommandInterpreter::Echo},
-    {"VER", &CommandInterpreter::Version},   {"EXIT", &CommandInterpreter::Exit},
-    {"CLS", &CommandInterpreter::Cls},
+    {"MD", &CommandInterpreter::MakeDir, help::kMd},
+    {"MKDIR", &CommandInterpreter::MakeDir, help::kMd},
+    {"CD", &CommandInterpreter::ChangeDir, help::kCd},
+    {"CHDIR", &CommandInterpreter::ChangeDir, help::kCd},
+    {"RD", &CommandInterpreter::RemoveDir, help::kRd},
+    {"RMDIR", &CommandInterpreter::RemoveDir, help::kRd},
+    {"COPY", &CommandInterpreter::Copy, help::kCopy},
+    {"DIR", &CommandInterpreter::Dir, help::kDir},
+    {"TYPE", &CommandInterpreter::Type, help::kType},
+    {"DEL", &CommandInterpreter::Delete, help::kDel},
+    {"ERASE", &CommandInterpreter::Delete, help::kDel},
+    {"REN", &CommandInterpreter::Rename, help::kRen},
+    {"RENAME", &CommandInterpreter::Rename, help::kRen},
+    {"ECHO", &CommandInterpreter::Echo, help::kEcho, false},
+    {"VER", &CommandInterpreter::Version, help::kVer, false},
+    {"EXIT", &CommandInterpreter::Exit, help::kExit, false},
+    {"CLS", &CommandInterpreter::Cls, help::kCls, false},
+    {"VOL", &CommandInterpreter::Vol, help::kVol},
+    {"REM", &CommandInterpreter::Rem, help::kRem, false},
+    {"SET", &CommandInterpreter::Set, help::kSet, false},
+    {"PATH", &CommandInterpreter::Path, help::kPath, false},
+    {"PROMPT", &CommandInterpreter::PromptCommand, help::kPrompt, false},
+    {"DATE", &CommandInterpreter::Date, help::kDate, false},
+    {"TIME", &CommandInterpreter::Time, help::kTime, false},
+    {"VERIFY", &CommandInterpreter::Verify, help::kVerify, false},
+    {"BREAK", &CommandInterpreter::Break, help::kBreak, false},
 };
 
 CommandInterpreter::CommandInterpreter(Dos& dos, Output output, Input input, ClearScreen clear)
-    : dos_(dos), out_(std::move(output)), in_(std::move(input)), clear_(std::move(clear)) {}
+    : dos_(dos), out_(std::move(output)), in_(std::move(input)), clear_(std::move(clear)), clock_([] {
+        return std::time(nullptr);
+      }) {}
 
 CommandInterpreter::~CommandInterpreter() = default;
 
@@ -144,17 +143,39 @@ int CommandInterpreter::FailForDevice(int printer_error) {
   }
 }
 
-int CommandInterpreter::Run(std::string_view line) {
-  while (!line.empty() && (IsBlank(line.front()))) line.remove_prefix(1);
+int CommandInterpreter::RunCommand(std::string_view line) {
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
   while (!line.empty() && (IsBlank(line.back()) || line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.empty()) return 0;
   // "C:" alone changes the current drive.
-  if (line.size() == 2 && line[1] == ':') return ChangeDrive(line[0]);
+  if (line.size() == 2 && line[1] == ':') {
+    const char d = DosUpper(line[0]);
+    if (d >= 'A' && d <= 'Z' && DriveReady(d - 'A') != 0) return 1;
+    return ChangeDrive(line[0]);
+  }
   std::size_t end = 0;
-  while (end < line.size() && !IsBlank(line[end]) && line[end] != '\\' && line[end] != '/' && line[end] != '.') ++end;
+  while (end < line.size() && !IsDelimiter(line[end]) && line[end] != '\\' && line[end] != '/' && line[end] != '.' &&
+         line[end] != '+')
+    ++end;
   const std::string word = DosUpper(line.substr(0, end));
-  for (const Command& c : kCommands)
-    if (c.name == word) return (this->*c.run)(line.substr(end));
+  const std::string_view rest = line.substr(end);
+  for (const Command& c : kCommands) {
+    if (c.name != word) continue;
+    if (rest.find("/?") != std::string_view::npos) {
+      std::string text(c.help);
+      std::size_t at = 0;
+      while ((at = text.find('\n', at)) != std::string::npos) {
+        text.replace(at, 1, "\r\n");
+        at += 2;
+      }
+      Line(text);
+      return 0;
+    }
+    if (c.on_drives)
+      for (int drive : NamedDrives(rest, dos_.CurrentDrive()))
+        if (DriveReady(drive) != 0) return 1;
+    return (this->*c.run)(rest);
+  }
   return Fail(Message::CommandNotFound);
 }
 
@@ -167,13 +188,18 @@ int CommandInterpreter::ChangeDrive(char letter) {
   return 0;
 }
 
-int CommandInterpreter::MakeDir(std::string_view rest) {
+int CommandInterpreter::DirectoryCommand(std::string_view rest, int (Dos::*operation)(std::string_view),
+                                         Message failure) {
   const Args args = SplitArguments(rest);
   if (args.empty()) return Fail(Message::ParameterMissing);
   if (args.size() > 1) return Fail(Message::TooManyParameters);
-  const int rc = dos_.MakeDirectory(args[0]);
+  const int rc = (dos_.*operation)(args[0]);
   if (rc == kDosDriveNotReady) return Fail(Message::DriveNotReady);
-  return rc == kDosOk ? 0 : Fail(Message::CannotMakeDirectory);
+  return rc == kDosOk ? 0 : Fail(failure);
+}
+
+int CommandInterpreter::MakeDir(std::string_view rest) {
+  return DirectoryCommand(rest, &Dos::MakeDirectory, Message::CannotMakeDirectory);
 }
 
 int CommandInterpreter::ChangeDir(std::string_view rest) {
@@ -196,12 +222,7 @@ int CommandInterpreter::ChangeDir(std::string_view rest) {
 }
 
 int CommandInterpreter::RemoveDir(std::string_view rest) {
-  const Args args = SplitArguments(rest);
-  if (args.empty()) return Fail(Message::ParameterMissing);
-  if (args.size() > 1) return Fail(Message::TooManyParameters);
-  const int rc = dos_.RemoveDirectory(args[0]);
-  if (rc == kDosDriveNotReady) return Fail(Message::DriveNotReady);
-  return rc == kDosOk ? 0 : Fail(Message::CannotRemoveDirectory);
+  return DirectoryCommand(rest, &Dos::RemoveDirectory, Message::CannotRemoveDirectory);
 }
 
 // ---------------------------------------------------------------------- COPY
@@ -290,7 +311,8 @@ std::string CommandInterpreter::ReadConsole() {
   return text;
 }
 
-// Splits COPY's arguments: names separated by blanks or joined by '+', and
+// Splits COPY's arguments: names separated by blanks, tabs, ',', ';' or '='
+// or joined by '+', and
 // the switches /A (text: up to the first Ctrl-Z, one Ctrl-Z at the end), /B
 // (binary) and /V (verify), each for the name before it and those after.
 int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
@@ -313,11 +335,12 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
     const char c = rest[i];
     // A slash and one letter: /A, /B or /V anywhere, any other letter only
     // where a word starts (inside a name, '/' may also separate directories).
-    const bool one_letter = c == '/' && i + 1 < rest.size() &&
-                            (i + 2 == rest.size() || IsBlank(rest[i + 2]) || rest[i + 2] == '/' || rest[i + 2] == '+');
+    const bool one_letter =
+        c == '/' && i + 1 < rest.size() &&
+        (i + 2 == rest.size() || IsDelimiter(rest[i + 2]) || rest[i + 2] == '/' || rest[i + 2] == '+');
     const char letter = one_letter ? DosUpper(rest[i + 1]) : '\0';
     const bool is_switch = one_letter && (letter == 'A' || letter == 'B' || letter == 'V' || name.empty());
-    if (!IsBlank(c) && c != '+' && !is_switch) {
+    if (!IsDelimiter(c) && c != '+' && !is_switch) {
       name += c;
       continue;
     }
@@ -525,51 +548,7 @@ int CommandInterpreter::Pour(const CopyPiece& piece, CopySink& sink, std::uint64
   }
 }
 
-// ------------------------------------------------------------ DIR and TYPE
-
-int CommandInterpreter::Dir(std::string_view rest) {
-  const Args args = SplitArguments(rest);
-  if (args.size() > 1) return Fail(Message::TooManyParameters);
-  DosPath path;
-  if (const int rc = dos_.Canonicalize(args.empty() ? std::string() : args[0], path, true); rc != kDosOk)
-    return FailFor(rc);
-  HostEntry entry;
-  const bool whole =
-      path.names.empty() || (!HasWildcards(path.names.back()) && dos_.Stat(path, entry) == kDosOk && entry.is_dir);
-  const std::string pattern = whole ? path.Text() + (path.names.empty() ? "*.*" : "\\*.*") : path.Text();
-  std::vector<DosDirEntry> found;
-  DosPath dir;
-  if (const int rc = dos_.Find(pattern, found, dir, true); rc != kDosOk) return FailFor(rc);
-  Line(std::string(Text(Message::VolumeLabel)) + static_cast<char>('A' + dir.drive) +
-       std::string(Text(Message::VolumeLabelEnd)));
-  Line(std::string(Text(Message::DirectoryOf)) + dir.Text());
-  Line("");
-  std::vector<DosDirEntry> shown;
-  if (whole && !dir.names.empty()) {
-    HostEntry self;
-    static_cast<void>(dos_.Stat(dir, self));  // only for its time; a failure leaves it 0
-    shown.push_back({".", true, false, 0, self.mtime.tv_sec});
-    shown.push_back({"..", true, false, 0, self.mtime.tv_sec});
-  }
-  shown.insert(shown.end(), found.begin(), found.end());
-  if (shown.empty()) return Fail(Message::FileNotFound);
-  long long files = 0;
-  unsigned long long bytes = 0;
-  for (const auto& e : shown) {
-    const std::string name =
-        e.name == "." || e.name == ".." ? e.name + std::string(12 - e.name.size(), ' ') : ListedName(e.name);
-    std::string size =
-        e.is_dir ? std::string(Text(Message::DirEntryDir)) + "    " : Number("%10lld", static_cast<long long>(e.size));
-    Line(name + " " + size + " " + Stamp(e.mtime));
-    ++files;
-    if (!e.is_dir) bytes += e.size;
-  }
-  Line(Number("%9lld", files) + std::string(Text(Message::FilesTotal)) +
-       Number("%14lld", static_cast<long long>(bytes)) + std::string(Text(Message::Bytes)));
-  const std::int64_t free = dos_.DiskFree(dir.drive + 1);
-  Line(Number("%33lld", free < 0 ? 0 : free) + std::string(Text(Message::BytesFree)));
-  return 0;
-}
+// ---------------------------------------------------------------------- TYPE
 
 int CommandInterpreter::Type(std::string_view rest) {
   const Args args = SplitArguments(rest);

@@ -1,8 +1,11 @@
 #pragma once
 // The bundled command interpreter: one command line at a time on the
-// emulated DOS. A line runs exactly one command; there is no redirection,
-// no pipe and no chaining, so text inside an argument never becomes a
+// emulated DOS, as DOS's own interpreter takes it. A line is one command, or
+// commands joined by pipes (|), each with its redirections (<, >, >>); there
+// is no other chaining, so no other text inside an argument ever becomes a
 // command of its own.
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,20 +29,31 @@ class CommandInterpreter {
   using Input = std::function<bool(std::string& line)>;
   // Clears the screen (CLS).
   using ClearScreen = std::function<void()>;
+  // The time DATE, TIME and PROMPT show (the host's clock unless a test
+  // sets another).
+  using Clock = std::function<std::time_t()>;
   CommandInterpreter(Dos& dos, Output output, Input input = {}, ClearScreen clear = {});
   ~CommandInterpreter();
 
   // Runs one command line; the result is 0 on success, 1 on any failure.
   int Run(std::string_view line);
+  // At the prompt a user is there to answer: DIR /P pauses, COPY asks
+  // before it overwrites, a drive that is not ready asks what to do. Under
+  // /C (the default) nobody is asked.
+  void SetInteractive(bool interactive) { interactive_ = interactive; }
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
   bool ExitRequested() const { return exit_requested_; }
   // Why the printer failed, in the host's terms (the DOS message says only
   // that it did): lines for standard error when the interpreter ends.
   const ExitNotes& PrinterNotes() const { return printer_notes_; }
-  // "C:\WQZ7>"
-  std::string Prompt() const { return dos_.CurrentDirectory(0) + ">"; }
+  // The prompt as the variable PROMPT describes it ($P$G when unset):
+  // "C:\WQZ7>".
+  std::string Prompt() const;
 
  private:
   struct Command;
+  struct DirOptions;
+  struct DirTotals;
   struct CopyLine;
   struct CopyPiece;
   class CopySink;
@@ -47,9 +61,17 @@ class CommandInterpreter {
 
   using Args = std::vector<std::string>;
   int ChangeDrive(char letter);
+  // One command of a line, its redirections already taken out.
+  int RunCommand(std::string_view command);
+  // One stage of a pipe: `command` with its output and input redirected as
+  // the text and the pipe's files say. `piped_in`/`piped_out` are host
+  // temporary files (or null).
+  int RunStage(std::string_view stage, std::FILE* piped_in, std::FILE* piped_out);
   int MakeDir(std::string_view rest);
   int ChangeDir(std::string_view rest);
   int RemoveDir(std::string_view rest);
+  // MD and RD: one directory named, `operation` on it, `failure` when it fails.
+  int DirectoryCommand(std::string_view rest, int (Dos::*operation)(std::string_view), Message failure);
   int Copy(std::string_view rest);
   int Dir(std::string_view rest);
   int Type(std::string_view rest);
@@ -59,6 +81,27 @@ class CommandInterpreter {
   int Version(std::string_view rest);
   int Exit(std::string_view rest);
   int Cls(std::string_view rest);
+  int Vol(std::string_view rest);
+  int Rem(std::string_view rest);
+  int Set(std::string_view rest);
+  int Path(std::string_view rest);
+  int PromptCommand(std::string_view rest);
+  int Date(std::string_view rest);
+  int Time(std::string_view rest);
+  int Verify(std::string_view rest);
+  int Break(std::string_view rest);
+  int AskClock(std::string_view rest, const std::string& now, Message now_text, Message ask, Message invalid,
+               bool (*valid)(std::string_view));
+  // VERIFY and BREAK: show the switch, or set it from ON or OFF.
+  int OnOff(std::string_view rest, bool& flag, Message on, Message off);
+
+  // DIR's steps.
+  int ParseDirSwitches(std::string_view text, DirOptions& options, std::vector<std::string>& names);
+  int ListDirectory(const DosPath& dir, const std::string& form, const DirOptions& options, DirTotals& totals,
+                    bool& any);
+  void DirLine(std::string_view text, const DirOptions& options, const DosPath& dir);
+  // 0 when the drive can be read; at the prompt the user may retry.
+  int DriveReady(int drive);
 
   // COPY's steps.
   int ParseCopy(std::string_view rest, CopyLine& line);
@@ -87,7 +130,12 @@ class CommandInterpreter {
   ClearScreen clear_;
   ExitNotes printer_notes_;  // outlives the port, which notes into it
   std::unique_ptr<PrinterPort> printer_;
+  Clock clock_;
   bool exit_requested_ = false;
+  bool interactive_ = false;
+  bool verify_ = false;
+  bool break_ = false;
+  int dir_lines_ = 0;  // lines DIR /P has written since its last pause
 };
 
 // The 8.3 name that a target pattern gives a source name, position by

@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
       dos, [&output](std::string_view bytes) { output.Add(bytes); }, input, clear);
 
   int result = 0;
+  interpreter.SetInteractive(argc <= 1);
   if (argc <= 1) {
     std::string line;
     while (!interpreter.ExitRequested()) {

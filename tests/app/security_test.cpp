@@ -68,6 +68,8 @@ TEST(Security, TypedDirectoryNamesStayOnTheTargetDriveAndRunOneCommandEach) {
       "A>B",
       ">PWNED",
       "A|MD PWNED",
+      "A<B",
+      "WQZ7 >> C:\\PWNED.TXT",
       "A&MD PWNED",
       "A;MD PWNED",
       "A && MD PWNED",
@@ -106,6 +108,16 @@ TEST(Security, TypedDirectoryNamesStayOnTheTargetDriveAndRunOneCommandEach) {
     Screen::UpCaseText(upper);
     const std::string target = "C:\\" + upper;
     const auto commands = rig.Commands();
+    if (upper.find_first_of("<>|") != std::string::npos) {
+      // No DOS name holds these, and in a command line they redirect: the
+      // name is an invalid directory before any command gets it.
+      EXPECT_EQ(commands, std::vector<std::string>{"/C A:"}) << name;
+      EXPECT_TRUE(rig.ShowedOnRow(12, "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!"))
+          << name;
+      keep.Check(name);
+      EXPECT_TRUE(DiffTrees(c_before, SnapshotTree(rig.c_drive.path())).empty()) << name;
+      continue;
+    }
     ASSERT_GE(commands.size(), 4u) << name;
     EXPECT_EQ(commands[0], "/C MD " + target) << name;
     EXPECT_EQ(commands[1], "/C C:") << name;

@@ -1,6 +1,7 @@
 // The interpreter started by hand with hostile arguments: paths that try to
 // leave the drive, command separators, links out of the drive, oversized and
-// odd bytes. It must stay on its drives, run one command, and end normally.
+// odd bytes. It must stay on its drives, run only the commands a line names
+// (pipes join them; nothing else does), and end normally.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,9 +73,18 @@ TEST(HostileArguments, StayOnTheDrivesAndRunOneCommand) {
       {"/C RD C:\\OUT"},
       {"/C CD C:\\OUT"},
       {"/C MD A&MD PWNED"},
-      {"/C MD A|MD PWNED"},
       {"/C MD A;MD PWNED"},
-      {"/C MD X > PWNED"},
+      // Pipes and redirections work as in DOS, and stay on the drives.
+      {"/C MD A|MD ..\\..\\..\\PWNED"},
+      {"/C MD X > ..\\..\\PWNED"},
+      {"/C ECHO x > /ETC/PWNED"},
+      {"/C ECHO x >> \\\\HOST\\PWNED"},
+      {"/C TYPE C:\\SECRET.TXT > A:\\KOPIE.TXT"},
+      {"/C TYPE C:\\OUT\\INSIDE.TXT | TYPE CON > A:\\KOPIE.TXT"},
+      {"/C ECHO x > C:\\SECRET.TXT"},
+      {"/C ECHO x >> C:\\NEW.TXT"},
+      {"/C COPY CON A:\\KOPIE.TXT < C:\\SECRET.TXT"},
+      {"/C COPY CON A:\\KOPIE.TXT < UP\\SECRET.TXT"},
       {"/C MD A && MD PWNED"},
       {"/C MD \"A\" \"PWNED\""},
       {"/C ECHO $(touch PWNED)"},
@@ -129,10 +139,10 @@ TEST(HostileArguments, StayOnTheDrivesAndRunOneCommand) {
 
 TEST(HostileArguments, InteractiveLinesRunOneCommandEach) {
   HostileRig rig;
-  const test::ProgramResult r =
-      rig.Run({},
-              "MD A|MD PWNED\nMD B&MD PWNED\nCD ..\\..\\..\nTYPE C:\\SECRET.TXT\nCOPY C:\\OUT\\*.* A:\\\nMD OK\nEXIT\n"
-              "MD AFTER\n");
+  const test::ProgramResult r = rig.Run({},
+                                        "MD A|MD ..\\..\\..\\PWNED\nMD B&MD PWNED\nCD ..\\..\\..\nTYPE "
+                                        "C:\\SECRET.TXT\nCOPY C:\\OUT\\*.* A:\\\nMD OK\nEXIT\n"
+                                        "MD AFTER\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find(kSecret), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(rig.a + "/OK"));

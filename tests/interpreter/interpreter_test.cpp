@@ -321,13 +321,18 @@ TEST(Interpreter, DirTypeDelEchoVer) {
   EXPECT_EQ(s.Run(""), 0);
 }
 
-TEST(Interpreter, OneLineRunsExactlyOneCommand) {
+TEST(Interpreter, OneLineRunsOnlyTheCommandsItNames) {
   Shell s;
   s.a.Write("QZ7.DOC", "x");
+  // Only a pipe joins commands; & && ; a line end and shell syntax never do.
   const char* hostile[] = {
-      "ECHO x > C:\\OUT.TXT", "ECHO x >> C:\\OUT.TXT", "DIR | DEL *.*",      "MD C:\\A & MD C:\\B",
-      "MD C:\\A&&MD C:\\B",   "MD C:\\A;MD C:\\B",     "MD C:\\A\nMD C:\\B", "TYPE QZ7.DOC > C:\\OUT.TXT",
-      "MD C:\\$(touch X)",    "MD C:\\`touch X`",
+      "MD C:\\A & MD C:\\B",
+      "MD C:\\A&&MD C:\\B",
+      "MD C:\\A;MD C:\\B",
+      "MD C:\\A\nMD C:\\B",
+      "MD C:\\$(touch X)",
+      "MD C:\\`touch X`",
+      "TYPE QZ7.DOC > C:\\B\\OUT.TXT",
   };
   for (const char* line : hostile) {
     s.Run(line);

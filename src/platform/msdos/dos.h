@@ -112,6 +112,7 @@ class Dos {
   // Environment: lookup by upper-cased name ("" when absent).
   std::string GetEnv(std::string_view name) const;
   void SetEnv(const std::string& name, const std::string& value) { environment_[name] = value; }
+  void UnsetEnv(const std::string& name) { environment_.erase(name); }
   const Environment& environment() const { return environment_; }
 
   // Runs a host program (its host path, never cut) with one argument, the
