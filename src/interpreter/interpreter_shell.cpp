@@ -9,6 +9,7 @@
 #include "interpreter/arguments.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/shell_helpers.h"
+#include "platform/msdos/pending_file.h"
 #include "platform/msdos/printer_port.h"
 
 namespace kdv {
@@ -222,7 +223,7 @@ int CommandInterpreter::RunStage(std::string_view stage, std::FILE* piped_in, st
 
   // Output into a file takes the file's place only when the command has
   // ended: a failed write leaves what was there.
-  std::optional<DosReplacement> file;
+  std::optional<PendingFile> file;
   DosDevice out_device = DosDevice::kNone;
   int write_error = 0, printer_error = 0;
   if (!r.out.empty()) {
@@ -248,8 +249,8 @@ int CommandInterpreter::RunStage(std::string_view stage, std::FILE* piped_in, st
         return Fail(Message::DeviceNotReady);
       }
     } else {
-      file.emplace(dos_);
-      if (const int rc = file->Begin(path); rc != kDosOk) {
+      file.emplace(dos_.drives());
+      if (const int rc = dos_.BeginFile(path, *file); rc != kDosOk) {
         restore();
         return rc == kDosDriveNotReady ? Fail(Message::DriveNotReady) : Fail(Message::FileCreationError);
       }
