@@ -88,9 +88,9 @@ inline constexpr std::string_view kSet = kCp437Text<
     "  Variable   der Name der Variablen.\n"
     "  Wert       ihr neuer Wert; ohne Wert wird sie entfernt.\n\n"
     "Ohne Parameter zeigt SET alle Variablen. Die Änderung gilt nur für\n"
-    "diesen Befehlsinterpreter, nicht für das Programm, das ihn gestartet hat.">.view();
+    "diesen Befehlsinterpreter, nicht für seinen Aufrufer.">.view();
 inline constexpr std::string_view kPath = kCp437Text<
-    "Zeigt oder setzt den Suchpfad für Programme.\n\n"
+    "Zeigt oder setzt den Suchpfad für ausführbare Dateien.\n\n"
     "PATH [[Laufwerk:]Pfad[;...]]\n"
     "PATH ;\n\n"
     "PATH ; löscht den Suchpfad. Ohne Parameter zeigt PATH ihn an.">.view();
