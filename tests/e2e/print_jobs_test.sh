@@ -7,7 +7,8 @@
 # end-of-file is stopped within the bound and named on standard error after
 # exit; Ctrl+C while printing and while the printer stalls, and SIGINT while
 # a job is being handed over, end the program at once with 255 and leave no
-# process behind; a printer command that cannot start is a printer that is off.
+# process behind; a printer command that cannot start is a printer that is
+# off; what a command leaves in the background ends with its job.
 source "$(dirname "$0")/flows_lib.sh"
 flows_init print-jobs
 command -v perl >/dev/null || kdv_fail "perl (package perl-base) is needed for the stalling spooler"
@@ -231,5 +232,31 @@ kdv_keys e
 kdv_expect_eq "exit code after a printer command that cannot start" 0 "$(kdv_wait_exit)"
 kdv_expect_eq "standard error after a printer command that cannot start" \
   "KORMELDAVINTE_LPT1=|kdv-no-such-command -o raw: keine Daten angenommen; der Befehl endete mit Exit-Status 127 (sh: 1: kdv-no-such-command: not found)" \
+  "$(after_exit_lines)"
+# 8. A printer command that leaves a job of its own in the background: what
+# is left of the command's process group is ended with the print job, and
+# standard error says so after exit.
+flows_drives
+write_documents
+background="sleep 4711 & cat >'$FLOWS_TMP/background-job'"
+flows_start KORMELDAVINTE_LPT1="|$background"
+title_screen=$(flows_screen)
+print_document r
+flows_wait_screen "$title_screen" "the main screen after the job with a background process"
+expect_same_bytes "the job with a background process" "$FLOWS_TMP/job-register" "$FLOWS_TMP/background-job"
+# The sleep of this run: other tests run beside this one.
+background_left() {
+  local pid
+  for pid in $(pgrep -x sleep); do
+    grep -qzF "KORMELDAVINTE_DRIVE_A=$A" /proc/"$pid"/environ 2>/dev/null && return 0
+  done
+  return 1
+}
+for i in $(seq 1 40); do background_left || break; sleep 0.05; done
+background_left && kdv_fail "the command's background process outlived its print job"
+kdv_keys e
+kdv_expect_eq "exit code after the job with a background process" 0 "$(kdv_wait_exit)"
+kdv_expect_eq "standard error after the job with a background process" \
+  "KORMELDAVINTE_LPT1=|$background: der Befehl ließ Prozesse im Hintergrund zurück, die mit SIGTERM beendet wurden" \
   "$(after_exit_lines)"
 echo "print jobs: ok"

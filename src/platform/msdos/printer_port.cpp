@@ -130,6 +130,32 @@ void SignalGroup(int pid, int sig) {
   if (kill(-pid, sig) != 0) kill(pid, sig);
 }
 
+// Waits up to `limit` for every member of a process group to be gone. The
+// members that lost their parent have come to this program (it adopts its
+// children's orphans) and are reaped here.
+bool GroupGoneWithin(int pgid, milliseconds limit) {
+  const auto deadline = SteadyClock::now() + limit;
+  for (;;) {
+    while (waitpid(-pgid, nullptr, WNOHANG) > 0) {
+    }
+    if (kill(-pgid, 0) != 0) return true;
+    if (SteadyClock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+// Ends what is left of the group of a command that has ended (a job it put
+// in the background): SIGTERM, then SIGKILL after `stop`. Returns the signal
+// that was needed, or 0 when nothing was left.
+int EndGroupRest(int pgid, milliseconds stop) {
+  if (GroupGoneWithin(pgid, milliseconds(0))) return 0;
+  kill(-pgid, SIGTERM);
+  if (GroupGoneWithin(pgid, stop)) return SIGTERM;
+  kill(-pgid, SIGKILL);
+  GroupGoneWithin(pgid, kReapWait);
+  return SIGKILL;
+}
+
 }  // namespace
 
 PrinterPort::PrinterPort(std::string target, ExitNotes& notes, PrinterTimes times)
@@ -352,6 +378,12 @@ std::string PrinterPort::Close(milliseconds patience) {
   } else if (end.status < 0) {
     // Reaped elsewhere: only the Ctrl-Break handler ends the running child.
     how = "wurde beim Programmabbruch mit Strg+C gestoppt";
+  }
+  // Nothing of the command outlives its job.
+  const int rest = EndGroupRest(child_, Broken() ? milliseconds(0) : times_.stop);
+  if (rest != 0 && how.empty()) {
+    how = std::string("ließ Prozesse im Hintergrund zurück, die mit ") + (rest == SIGTERM ? "SIGTERM" : "SIGKILL") +
+          " beendet wurden";
   }
   if (!how.empty()) {
     const std::string message = CommandMessage();
