@@ -1,7 +1,6 @@
 #include "platform/msdos/dos.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/base/cp437.h"
+#include "platform/msdos/orphans.h"
 
 extern char** environ;
 
@@ -102,11 +102,7 @@ std::string Dos::FindInterpreter() {
 }
 
 std::string Dos::Start(const Environment& environment, const std::string& start_directory, bool start_is_optional) {
-  // From the start, whatever of a command's or a printer command's process
-  // group loses its parent (a wrapper that ended, a job in the background)
-  // comes to this program, which ends and reaps it; left to init, it would
-  // linger until init gets round to it.
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  AdoptOrphans();
   environment_ = environment;
   if (std::string problem = MapDrives(start_is_optional); !problem.empty()) return problem;
   if (std::string problem = PlaceStart(start_directory, start_is_optional); !problem.empty()) return problem;

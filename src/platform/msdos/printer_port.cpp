@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/base/running_child.h"
+#include "platform/msdos/orphans.h"
 
 extern char** environ;
 
@@ -159,7 +160,9 @@ int EndGroupRest(int pgid, milliseconds stop) {
 }  // namespace
 
 PrinterPort::PrinterPort(std::string target, ExitNotes& notes, PrinterTimes times)
-    : target_(std::move(target)), notes_(notes), times_(times) {}
+    : target_(std::move(target)), notes_(notes), times_(times) {
+  AdoptOrphans();
+}
 
 PrinterPort::~PrinterPort() { EndJob(); }
 
