@@ -260,11 +260,18 @@ TEST(Installation, MissingDistributionFilesRunNoCommand) {
   EXPECT_TRUE(none.ShowedOnRow(12, "Die Datei QZ7.DOC fehlt! Installation wird abgebrochen!"));
   EXPECT_TRUE(none.Commands().empty());
 
-  InstallerRig no_program;
-  std::filesystem::remove(no_program.a_drive / "QZ7.COM");
-  no_program.a_drive.Write("QZ7SSS.COM", "\xC3");
-  Install(no_program, {KeyEnter, KeyEnter, 'J'});
-  EXPECT_TRUE(Exists(no_program.c_drive / "WQZ7/QZ7SSS.COM"));  // the last of the four names counts too
+  // Each of the other three program names alone makes a distribution, in
+  // the start directory and in the target.
+  for (const char* program : {"QZ7S.COM", "QZ7SS.COM", "QZ7SSS.COM"}) {
+    SCOPED_TRACE(program);
+    InstallerRig only;
+    std::filesystem::remove(only.a_drive / "QZ7.COM");
+    only.a_drive.Write(program, "\xC3");
+    Install(only, {KeyEnter, KeyEnter, 'J'});
+    EXPECT_TRUE(Exists(only.c_drive / (std::string("WQZ7/") + program)));
+    EXPECT_TRUE(only.installer->main_screen.InstallationDone());
+    EXPECT_NE(only.Text(13, 10, 55).find("* Installation beendet... *"), std::string::npos);
+  }
 
   InstallerRig missing;
   std::filesystem::remove(missing.a_drive / "QZ7.COM");
@@ -279,6 +286,7 @@ TEST(Installation, ACopyThatBringsNoProgramFile) {
   InstallerRig rig(o);
   Install(rig, {KeyEnter, KeyEnter, 'J', KeyEsc});
   EXPECT_TRUE(rig.Showed(11, 10, "┌"));
+  EXPECT_TRUE(rig.ShowedOnRow(10, "* Achtung! *"));
   EXPECT_TRUE(rig.ShowedOnRow(11, "KORMELDAVINTE konnte nicht installiert werden!"));
   EXPECT_FALSE(rig.installer->main_screen.InstallationDone());
   EXPECT_EQ(rig.Commands().back(), "/C A:");

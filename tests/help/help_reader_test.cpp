@@ -122,6 +122,18 @@ TEST(HelpTopicSearch, EndMarkerInCapitalsIsAText) {
   EXPECT_FALSE(Find(Dos(Topic("#HilfeEingabefeld", "1 1 40 10", 1, "#ende"))).topic);
 }
 
+TEST(HelpTopicSearch, TitleFooterAndLinesAreCutTo79Characters) {
+  const std::string t79(79, 'T'), f79(79, 'F'), z79(79, 'z'), y79(79, 'y');
+  auto s = Find(Dos({"#HilfeEingabefeld", "1 1 40 10", t79 + "itel", f79 + "F", z79, y79 + std::string(21, 'y'),
+                     "Zeile", "#end"}));
+  ASSERT_TRUE(s.topic);
+  EXPECT_EQ(s.topic->title, t79);
+  EXPECT_EQ(s.topic->footer, f79);
+  // A line of exactly 79 stays whole; of a longer one the rest is skipped
+  // and not taken for the next line.
+  EXPECT_EQ(s.topic->lines, (std::vector<std::string>{z79, y79, "Zeile"}));
+}
+
 TEST(HelpTopicSearch, LineLimit) {
   struct Case {
     int lines;
