@@ -225,4 +225,23 @@ kdv_expect_eq "missing interpreter: exit code" 0 "$(kdv_wait_exit)"
 [ "$(wc -l <"$FLOWS_TMP/start.err")" = 1 ] || kdv_fail "missing interpreter: not one line: $(cat "$FLOWS_TMP/start.err")"
 grep -qF "$FLOWS_TMP/fehlt/kormeldavinte-command" "$FLOWS_TMP/start.err" ||
   kdv_fail "missing interpreter: the cause is not named: $(cat "$FLOWS_TMP/start.err")"
+
+# ---- No interpreter at all: COMSPEC set and empty, or unset beside an
+# installer copied without its interpreter. Each says which. ----
+mkdir -p "$FLOWS_TMP/alone"
+cp "$FLOWS_INSTALLER" "$FLOWS_TMP/alone/"
+for case in "empty|$FLOWS_INSTALLER|COMSPEC=|COMSPEC ist gesetzt, aber leer: kein Befehlsinterpreter." \
+  "unset|$FLOWS_TMP/alone/kormeldavinte-install||COMSPEC ist nicht gesetzt, und beim Programm liegt kein kormeldavinte-command."; do
+  IFS='|' read -r what program setting said <<<"$case"
+  rm -rf "$C"/*
+  flows_run "$A" KORMELDAVINTE_DRIVE_A="$A" KORMELDAVINTE_DRIVE_C="$C" KORMELDAVINTE_LPT1="$LPT" \
+    env $setting sh -c 'exec "$0" 2>"$1"' "$program" "$FLOWS_TMP/start.err"
+  kdv_wait_for "Registrierung"
+  install_keys
+  kdv_wait_for "Fehler beim Anlegen des Verzeichnisses!" 10
+  esc
+  kdv_keys E
+  kdv_expect_eq "COMSPEC $what: exit code" 0 "$(kdv_wait_exit)"
+  kdv_expect_eq "COMSPEC $what: standard error" "$said" "$(sort -u "$FLOWS_TMP/start.err")"
+done
 echo "interrupted_copy: ok"

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/base/cp437.h"
+#include "platform/msdos/open_file_limit.h"
 #include "platform/msdos/orphans.h"
 
 extern char** environ;
@@ -102,6 +103,7 @@ std::string Dos::FindInterpreter() {
 }
 
 std::string Dos::Start(const Environment& environment, const std::string& start_directory, bool start_is_optional) {
+  if (std::string problem = OpenFileLimitProblem(); !problem.empty()) return problem;
   AdoptOrphans();
   environment_ = environment;
   if (std::string problem = MapDrives(start_is_optional); !problem.empty()) return problem;

@@ -199,8 +199,12 @@ int Dos::Execute(const std::string& program, const std::string& tail_text, const
   // command tail keeps its limit.
   const std::string tail = tail_text.substr(0, kMaxCommandTail);
   if (program.empty()) {
-    execute_problem_ = std::string("Kein Befehlsinterpreter: COMSPEC ist leer, und ") + kInterpreterName +
-                       " liegt nicht neben dem Programm.";
+    // COMSPEC set to nothing, or unset where no interpreter lies beside the
+    // program (otherwise the start would have named that one).
+    execute_problem_ =
+        environment_.count("COMSPEC") != 0
+            ? std::string("COMSPEC ist gesetzt, aber leer: kein Befehlsinterpreter.")
+            : std::string("COMSPEC ist nicht gesetzt, und beim Programm liegt kein ") + kInterpreterName + ".";
     return kDosFileNotFound;
   }
   Fd state{CreateStateFile()};

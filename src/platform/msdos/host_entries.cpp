@@ -14,7 +14,11 @@ namespace kdv {
 
 std::string Join(const std::string& dir, const std::string& name) { return dir == "/" ? "/" + name : dir + "/" + name; }
 
-int OpenErrno(int err) { return err == ENOENT ? kDosFileNotFound : kDosAccessDenied; }
+int OpenErrno(int err) {
+  if (err == ENOENT) return kDosFileNotFound;
+  if (err == EMFILE || err == ENFILE) return kDosTooManyFiles;
+  return kDosAccessDenied;
+}
 
 int RemoveEntry(const std::string& path, int flags, ListingNotes& notes) {
   const auto [dir, name] = SplitHostPath(path);

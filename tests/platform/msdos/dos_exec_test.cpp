@@ -89,6 +89,13 @@ TEST(DosExecute, CutsTheTailNeverTheProgramPathAndSaysWhyNothingStarted) {
   EXPECT_EQ(f.dos.ExecuteProblem(), "");
 }
 
+TEST(DosExecute, AnEmptyComspecIsNamedAsSuch) {
+  ExecFixture f;  // COMSPEC set, and empty
+  ASSERT_EQ(f.problem, "");
+  EXPECT_EQ(f.dos.Execute(f.dos.GetEnv("COMSPEC"), "/C DIR", {}), kDosFileNotFound);
+  EXPECT_EQ(f.dos.ExecuteProblem(), "COMSPEC ist gesetzt, aber leer: kein Befehlsinterpreter.");
+}
+
 TEST(DosExecute, ANulInTheTailReachesTheCommandAsAnInvalidNameCharacter) {
   ExecFixture f;
   const std::string prog = f.Script("printf '%s' \"$1\" > \"$RECORD\"\n");
