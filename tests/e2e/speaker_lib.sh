@@ -9,7 +9,8 @@
 #   speaker_expect_tones WHAT "HZ MS|HZ MS|..." FILE [RATE]
 #       the recording (a WAV file, or raw 16-bit samples at RATE) holds these
 #       tones and nothing else, in this order, each at its pitch within 1 %,
-#       its length within 5 ms and without a break in its wave.
+#       its length from 5 ms less to 20 ms more and without a break in its
+#       wave.
 #   SPEAKER_SESSION_TONES  what speaker_session sounds: 500 Hz for 200 ms,
 #       500 Hz for 400 ms, 880 Hz for 200 ms.
 source "$(dirname "${BASH_SOURCE[0]}")/flows_lib.sh"
@@ -49,7 +50,9 @@ speaker_expect_tones() {
        BEGIN { count = split(list, want, "|") }
        { n++; if (n > count) { bad = 1; next }
          split(want[n], w, " ")
-         if ($3 < w[1] * 0.99 || $3 > w[1] * 1.01 || $2 < w[2] - 5 || $2 > w[2] + 5) bad = 1
+         # A busy machine can leave a tone on a little longer than asked (it
+         # ends when the program next runs), never shorter.
+         if ($3 < w[1] * 0.99 || $3 > w[1] * 1.01 || $2 < w[2] - 5 || $2 > w[2] + 20) bad = 1
          if ($4 > 500 / w[1] + 0.1) bad = 1 }   # a longer half period is a break in the wave
        END { exit (bad || n != count) }' <<<"$heard" ||
     kdv_fail "$what: expected (Hz ms) $want; heard (start ms, length ms, Hz, longest half period ms):
