@@ -13,11 +13,11 @@ REAL_COMMAND="$KDV_BUILD/kormeldavinte-command"
 export LC_ALL=C.UTF-8
 MENU_BAR="Programm       Anleitung       Lizenz"
 
-# Esc, alone: a box beeps for 200 ms before it reads keys, and an Esc that
-# arrives together with the next key is Alt and that key, as in any terminal.
-# So wait out the beep before it and the Esc delay after it.
+# Esc, alone: an Esc that arrives together with the next key is Alt and that
+# key, as in any terminal, so the next key comes more than the program's
+# 25 ms later. (Keys are judged by when they arrived: an Esc typed while a
+# box still beeps is an Esc all the same.)
 esc() {
-  sleep 0.3
   kdv_keys Escape
   sleep 0.15
 }
@@ -69,7 +69,7 @@ expect_no_child() {
 # Installieren on drive $1 (a letter, or "" for the default C:) into the
 # default directory, confirmed.
 install_keys() {
-  kdv_keys P; sleep 0.2; kdv_keys Enter
+  kdv_keys P; kdv_wait_for "Installieren"; kdv_keys Enter
   kdv_wait_for "Geben Sie bitte das Laufwerk an"
   [ -n "$1" ] && kdv_keys "$1"
   kdv_keys Enter
@@ -171,7 +171,7 @@ test_comspec_faults() {
 test_printer_command_dies() {
   new_start printer
   start KORMELDAVINTE_LPT1="|head -c 12 >/dev/null"
-  kdv_keys A; sleep 0.2; kdv_keys D
+  kdv_keys A; kdv_wait_for "Drucken"; kdv_keys D
   kdv_wait_for "(J/N)"
   kdv_keys n
   kdv_wait_for "Bitte den Drucker einschalten!"
@@ -186,13 +186,13 @@ go_to() {
   case $1 in
     menu) ;;
     box)
-      kdv_keys P; sleep 0.2; kdv_keys Enter
+      kdv_keys P; kdv_wait_for "Installieren"; kdv_keys Enter
       kdv_wait_for "Geben Sie bitte das Laufwerk an" ;;
     viewer)
-      kdv_keys A; sleep 0.2; kdv_keys Enter
+      kdv_keys A; kdv_wait_for "Drucken"; kdv_keys Enter
       kdv_wait_for "Esc" ;;
     printing)
-      kdv_keys A; sleep 0.2; kdv_keys D
+      kdv_keys A; kdv_wait_for "Drucken"; kdv_keys D
       kdv_wait_for "(J/N)"
       kdv_keys n
       kdv_wait_for "Bitte den Drucker einschalten!"
@@ -231,7 +231,7 @@ test_signals_everywhere() {
 test_shrink_in_viewer() {
   new_start shrink
   start
-  kdv_keys A; sleep 0.2; kdv_keys Enter
+  kdv_keys A; kdv_wait_for "Drucken"; kdv_keys Enter
   kdv_wait_for "Esc"
   kdv_keys PgDn
   sleep 0.3
@@ -270,15 +270,15 @@ test_start_directory_deleted() {
   new_start gone
   start
   rm -rf "$START"
-  kdv_keys A; sleep 0.2; kdv_keys Enter
+  kdv_keys A; kdv_wait_for "Drucken"; kdv_keys Enter
   kdv_wait_for "Ich kann die Datei QZ7.DOC nicht finden!"
   esc
   kdv_wait_gone "Ich kann die Datei"
-  kdv_keys P; sleep 0.2; kdv_keys Enter
+  kdv_keys P; kdv_wait_for "Installieren"; kdv_keys Enter
   kdv_wait_for "Die Datei QZ7.DOC fehlt! Installation wird abgebrochen!"
   esc
   kdv_wait_gone "Die Datei QZ7.DOC fehlt!"
-  kdv_keys L; sleep 0.2; kdv_keys D
+  kdv_keys L; kdv_wait_for "Drucken"; kdv_keys D
   kdv_wait_for "Ich kann die Datei LIZENZ.TXT nicht finden!"
   esc
   end_normally "start directory deleted"

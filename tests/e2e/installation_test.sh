@@ -240,9 +240,9 @@ expect_corners "space box" 3 11 $((3 + width + 1)) 13 "┌┐└┘"
 flows_row 11 | grep -qF -- "─$title─" || kdv_fail "title of the space box"
 expect_at "text of the space box" 4 12 "$(printf '%*s' $(( (width - ${#text}) / 2 )) '')$text"
 flows_row 13 | grep -qF -- "─*  Zurück mit [Esc]  *─" || kdv_fail "label of the space box"
+# Enter does not close the box: Esc after it does (had Enter closed it, Esc
+# would end the program at the menu bar instead).
 kdv_keys Enter
-sleep 0.3
-kdv_wait_for "$title"
 flows_esc
 flows_wait_screen "$title_screen" "the title screen after the space box"
 flows_expect_same "commands with too little space" '/C A:

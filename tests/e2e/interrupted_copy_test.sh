@@ -32,7 +32,7 @@ fi
 rm -f "$FLOWS_TMP/clone-probe"
 
 install_keys() {
-  kdv_keys P; sleep 0.2; kdv_keys Enter
+  kdv_keys P; kdv_wait_for "Installieren"; kdv_keys Enter
   kdv_wait_for "Geben Sie bitte das Laufwerk an"
   kdv_keys Enter
   kdv_wait_for "[ Verzeichnis: ]"
@@ -86,7 +86,8 @@ expect_clean() {
   return 0
 }
 
-esc() { sleep 0.3; kdv_keys Escape; sleep 0.15; }
+# Esc alone: the next key comes more than the 25 ms later that tell it from Alt.
+esc() { kdv_keys Escape; sleep 0.15; }
 
 # ---- Ctrl+C while the large file is copied ----
 [ "$INTERRUPTS" = yes ] && for comspec in "$REAL_COMMAND" "$WRAPPER"; do

@@ -100,11 +100,15 @@ expect_highlight "Lesen after Down from the last item" 36 4 9
 kdv_keys Up
 for i in $(seq 1 40); do [ "$(flows_attr_span 36 5 9)" = "16/248" ] && break; sleep 0.05; done
 expect_highlight "Drucken after Up from the first item" 36 5 9
+# E, then Up: once Up has moved the highlight from Drucken to Lesen, E has
+# been read too, and it changed nothing.
 kdv_keys e
-sleep 0.3
+kdv_keys Up
+for i in $(seq 1 40); do [ "$(flows_attr_span 36 4 9)" = "16/248" ] && break; sleep 0.05; done
+expect_highlight "Lesen after E and Up" 36 4 9
+expect_plain "Drucken after E and Up" 36 5 9
 kdv_expect_eq "screen after E inside a drop-down" "$(box3)" "$(flows_screen)"
 kdv_expect_eq "exit file after E inside a drop-down" "" "$(ls "$FLOWS_TMP/exit" 2>/dev/null)"
-expect_highlight "Drucken after E" 36 5 9
 
 # Esc closes the drop-down (the screen is as before), a second Esc ends the program.
 flows_esc

@@ -27,25 +27,24 @@ print_until() {
 }
 
 flows_start
+title_screen=$(flows_screen)
 print_until 3
 kdv_keys Escape
 kdv_wait_for "Weiter? (J/N)" 5
 kdv_expect_eq "lines printed when Esc during line 3 took effect" 3 "$(lines_printed)"
 kdv_keys n
-kdv_wait_gone "Weiter? (J/N)" 5
-sleep 0.7
+flows_wait_screen "$title_screen" "the main screen after N"
 kdv_expect_eq "lines printed after N" 3 "$(lines_printed)"
 
 # Esc, then N 100 ms later, both while a line waits.
 BASE=$(lines_all)
 print_until 2
 kdv_keys Escape
-sleep 0.1
+sleep 0.1  # the point: N typed well after Esc, not with it
 kdv_keys n
 # The question comes and N, already typed, answers it at once (taken as one
 # Alt+N, printing would go on to the end).
-kdv_wait_gone "Druck läuft" 5
-sleep 1.2
+flows_wait_screen "$title_screen" "the main screen after Esc and N"
 kdv_expect_eq "lines printed after Esc and N typed apart" 2 "$(lines_printed)"
 kdv_keys e
 kdv_expect_eq "exit code" 0 "$(kdv_wait_exit)"

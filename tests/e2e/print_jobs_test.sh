@@ -206,7 +206,17 @@ start_with_lp stall
 print_document r
 for i in $(seq 1 400); do [ -e "$SPOOL/full" ] && break; sleep 0.05; done
 [ -e "$SPOOL/full" ] || kdv_fail "the spooler's pipe never filled"
-sleep 1.5  # the next line's write is waiting now
+# The next line does not fit any more: once the line's half second is over,
+# its write waits, polling the printer's pipe alone (a key read or a delay
+# also watches the terminal).
+installer=$(kdv_pid)
+waits_on_the_printer() {
+  local call fds count
+  read -r call fds count _ <"/proc/$installer/syscall" 2>/dev/null || return 1
+  { [ "$call" = 7 ] || [ "$call" = 271 ]; } && [ "$count" = 0x1 ]   # poll, ppoll on x86-64
+}
+for i in $(seq 1 200); do waits_on_the_printer && break; sleep 0.05; done
+waits_on_the_printer || kdv_fail "the write of the next line does not wait: $(cat "/proc/$installer/syscall")"
 kdv_wait_for " Druck läuft ..."
 kdv_keys C-c
 started=$(now_ms)
