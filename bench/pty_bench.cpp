@@ -6,6 +6,11 @@
 // bytes it wrote. Programs given with --exec run without a terminal and are
 // timed from start to exit instead.
 //
+// Bounds are judged only on what a program controls: its CPU time, the bytes
+// it writes, its memory. Wall times (to the first screen, until a burst has
+// settled, from start to exit) move with whatever else the machine does;
+// they are reported beside the judged figure, never judged.
+//
 //   kdv_pty_bench [options] PROGRAM ';' PROGRAM
 //
 // Options (before the first program):
@@ -15,8 +20,9 @@
 //   --quiet-ms N       quiet time that ends a measured step (default 150)
 //   --setup-quiet-ms N quiet time that ends an unmeasured key (default 60)
 //   --bound X          the ratio ours/theirs that must hold (default 1.0)
-//   --startup          also compare the time to the first complete screen,
-//                      its bytes and the peak resident memory
+//   --startup          also compare the CPU time to the first complete
+//                      screen (and its wall time), its bytes and the peak
+//                      resident memory
 //   --results FILE     append the rows of this comparison as markdown
 //   --raw-dir DIR      keep the raw output of each measured step of the
 //                      first run, escaped, one file per program and step
@@ -118,6 +124,7 @@ struct Options {
 // One run of one program.
 struct RunResult {
   double startup_ms = 0;
+  double startup_cpu_ms = 0;
   double startup_bytes = 0;
   double peak_rss_kb = 0;  // high-water mark of the program's own image
   double maxrss_kb = 0;    // ru_maxrss as the kernel reports it to wait4
@@ -434,6 +441,7 @@ RunResult RunPty(const Program& p, const Options& o, bool keep_raw) {
   const std::string first = s.ReadUntilQuiet(o.quiet_ms, "start-up", true);
   if (first.empty()) throw Failure("start-up: no output");
   r.startup_ms = std::chrono::duration<double, std::milli>(s.last_output() - s.start()).count();
+  r.startup_cpu_ms = CpuMs(s.pid());
   r.startup_bytes = static_cast<double>(first.size());
   if (!p.first_screen_as.empty()) r.step_bytes[p.first_screen_as] = r.startup_bytes;
   if (keep_raw) r.step_raw[p.first_screen_as.empty() ? "first screen" : p.first_screen_as] = first;
@@ -521,6 +529,8 @@ std::string Figure(const Stats& s, const std::string& unit) {
   return Format(s.median, unit) + " " + unit + " (" + Format(s.min, unit) + "–" + Format(s.max, unit) + ")";
 }
 
+// One row of the table: a figure of both programs, judged against the bound
+// (bounded) or only reported.
 struct Row {
   std::string what;
   std::string unit;
@@ -663,13 +673,15 @@ int Main(const std::vector<std::string>& args) {
     return v;
   };
   if (ours.exec) {
-    rows.push_back({"wall time", "ms", true, column(ro, [](auto& r) { return r.wall_ms; }),
-                    column(rt, [](auto& r) { return r.wall_ms; })});
-    rows.push_back({"CPU time", "ms", false, column(ro, [](auto& r) { return r.cpu_ms; }),
+    rows.push_back({"CPU time", "ms", true, column(ro, [](auto& r) { return r.cpu_ms; }),
                     column(rt, [](auto& r) { return r.cpu_ms; })});
+    rows.push_back({"wall time", "ms", false, column(ro, [](auto& r) { return r.wall_ms; }),
+                    column(rt, [](auto& r) { return r.wall_ms; })});
   } else {
     if (o.startup) {
-      rows.push_back({"time to first screen", "ms", true, column(ro, [](auto& r) { return r.startup_ms; }),
+      rows.push_back({"CPU time to first screen", "ms", true, column(ro, [](auto& r) { return r.startup_cpu_ms; }),
+                      column(rt, [](auto& r) { return r.startup_cpu_ms; })});
+      rows.push_back({"time to first screen", "ms", false, column(ro, [](auto& r) { return r.startup_ms; }),
                       column(rt, [](auto& r) { return r.startup_ms; })});
       rows.push_back({"bytes of first screen", "B", false, column(ro, [](auto& r) { return r.startup_bytes; }),
                       column(rt, [](auto& r) { return r.startup_bytes; })});
@@ -699,7 +711,7 @@ int Main(const std::vector<std::string>& args) {
       if (bursts[i]) {
         rows.push_back({label + ": CPU time", "ms", true, figures(ro, &RunResult::step_cpu_ms),
                         figures(rt, &RunResult::step_cpu_ms)});
-        rows.push_back({label + ": time to settle", "ms", true, figures(ro, &RunResult::step_settle_ms),
+        rows.push_back({label + ": time to settle", "ms", false, figures(ro, &RunResult::step_settle_ms),
                         figures(rt, &RunResult::step_settle_ms)});
       }
     }
