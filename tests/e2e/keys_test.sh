@@ -148,8 +148,9 @@ kdv_wait_for "kdv_keyecho:"
 kill -INT "$(kdv_pid)"
 kdv_expect_eq "exit code after SIGINT" 255 "$(kdv_wait_exit)"
 
-# Terminating signals: restored terminal, 128 + signal.
-for sig in TERM:143 HUP:129 QUIT:131; do
+# Terminating signals, also those nobody expects: restored terminal, 128 + signal.
+for sig in TERM:143 HUP:129 QUIT:131 USR1:138 USR2:140 ALRM:142 VTALRM:154 PROF:155 XCPU:152 TRAP:133 SYS:159 \
+  STKFLT:144 PIPE:141 PWR:158 RTMIN:162 RTMAX:192; do
   kdv_run "$ECHO"
   kdv_wait_for "kdv_keyecho:"
   kill -"${sig%%:*}" "$(kdv_pid)"
@@ -167,16 +168,27 @@ kdv_wait_gone "kdv_keyecho:"
 kdv_mode_set icanon "$(kdv_stty)" || kdv_fail "not restored after abort"
 
 # A running child is ended with the program, even one that ignores SIGTERM.
+for sig in TERM:143 USR1:138 ALRM:142; do
+  kdv_run "$ECHO"
+  kdv_wait_for "kdv_keyecho:"
+  kdv_keys c
+  kdv_wait_for "child="
+  child=$(kdv_screen | grep -o 'child=[0-9]*' | cut -d= -f2)
+  kill -0 "$child" 2>/dev/null || kdv_fail "child $child not running"
+  kill -"${sig%%:*}" "$(kdv_pid)"
+  kdv_expect_eq "exit code after SIG${sig%%:*} with a child" "${sig##*:}" "$(kdv_wait_exit)"
+  for i in $(seq 1 40); do kill -0 "$child" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$child" 2>/dev/null && kdv_fail "child $child left behind by SIG${sig%%:*}"
+done
+
+# SIGXFSZ is no reason to end: the write past the limit fails instead.
 kdv_run "$ECHO"
 kdv_wait_for "kdv_keyecho:"
-kdv_keys c
-kdv_wait_for "child="
-child=$(kdv_screen | grep -o 'child=[0-9]*' | cut -d= -f2)
-kill -0 "$child" 2>/dev/null || kdv_fail "child $child not running"
-kill -TERM "$(kdv_pid)"
-kdv_expect_eq "exit code after SIGTERM with a child" 143 "$(kdv_wait_exit)"
-for i in $(seq 1 40); do kill -0 "$child" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$child" 2>/dev/null && kdv_fail "child $child left behind"
+kill -XFSZ "$(kdv_pid)"
+count=0
+expect_key "ch=104 scan=0" h
+kdv_keys q
+kdv_expect_eq "exit code after SIGXFSZ" 0 "$(kdv_wait_exit)"
 
 # Suspended from outside: the normal screen while stopped, repainted on resume.
 kdv_run "$ECHO"

@@ -16,7 +16,10 @@
 namespace kdv {
 namespace {
 
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default ends the process (but those of a crash), sent
+// from outside or by a limit; the real-time signals are added at run time.
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                     SIGXCPU, SIGTRAP, SIGSYS,   SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 
@@ -143,11 +146,25 @@ void OnStop(int) {
   errno = saved;
 }
 
+// Past the file size limit a write fails (a print file then stops with a
+// run-time error) instead of the signal ending the program. A handler, not
+// SIG_IGN, so that the programs the installer starts get the default again.
+void OnFileSizeLimit(int) {}
+
+// Calls f for every terminating signal, the real-time ones included.
+template <typename F>
+void ForEachTerminateSignal(F f) {
+  for (int s : kTerminateSignals) f(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
+}
+
 void Install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   for (int s : kFlagSignals) sigaddset(&sa.sa_mask, s);
+  // A second terminating signal waits until the first has ended the program.
+  ForEachTerminateSignal([&](int s) { sigaddset(&sa.sa_mask, s); });
   sa.sa_flags = 0;  // no SA_RESTART: a wait must notice the signal
   sigaction(sig, &sa, &g_state.previous[sig]);
 }
@@ -182,17 +199,19 @@ TerminalSignals::TerminalSignals(int tty_fd) {
     g_state.wake_write = fds[1];
   }
   for (int s : kFlagSignals) Install(s, OnFlagSignal);
-  for (int s : kTerminateSignals) Install(s, OnTerminate);
+  ForEachTerminateSignal([](int s) { Install(s, OnTerminate); });
   for (int s : kCrashSignals) Install(s, OnCrash);
   Install(SIGTSTP, OnStop);
+  Install(SIGXFSZ, OnFileSizeLimit);
   g_state.installed = true;
 }
 
 TerminalSignals::~TerminalSignals() {
   for (int s : kFlagSignals) Restore(s);
-  for (int s : kTerminateSignals) Restore(s);
+  ForEachTerminateSignal(Restore);
   for (int s : kCrashSignals) Restore(s);
   Restore(SIGTSTP);
+  Restore(SIGXFSZ);
   g_state.installed = false;
   g_state.leave_len = g_state.enter_len = 0;
   g_state.tty_fd = -1;

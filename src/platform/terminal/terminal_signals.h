@@ -9,7 +9,10 @@
 //   SIGWINCH          TakeResize()
 //   SIGTSTP           restores the terminal, stops, re-enters on resume: TakeResume()
 //   SIGTERM/HUP/QUIT  ends the running command's process group (bounded wait),
-//                     restores the terminal, exits 128+signal
+//   and every other   restores the terminal, exits 128+signal (USR1/2, ALRM,
+//   that ends a       VTALRM, PROF, XCPU, TRAP, SYS, PIPE, IO, PWR, STKFLT
+//   process           and the real-time signals)
+//   SIGXFSZ           nothing: the write past the file size limit fails
 //   SIGSEGV/BUS/FPE/ILL/ABRT  kills the command's group, restores the terminal, dies of the signal
 #include <string_view>
 

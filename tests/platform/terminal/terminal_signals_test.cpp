@@ -47,11 +47,19 @@ TEST(TerminalSignals, BreakEndsTheRunningChild) {
   EXPECT_FALSE(signals.BreakPending());
 }
 
-// SIGTERM while a command runs: the command's whole process group is ended
-// (SIGTERM, then SIGKILL for one that ignores it) before the program exits,
-// within a bounded time.
+// SIGTERM, or any other signal that ends a process, while a command runs:
+// the command's whole process group is ended (SIGTERM, then SIGKILL for one
+// that ignores it) before the program exits, within a bounded time.
 TEST(TerminalSignals, TerminateEndsTheCommandsWholeGroupFirst) {
-  for (const bool ignores : {false, true}) {
+  struct Case {
+    int sig;
+    bool ignores;
+  };
+  for (const Case k : {Case{SIGTERM, false}, Case{SIGTERM, true}, Case{SIGUSR1, false}, Case{SIGALRM, false},
+                       Case{SIGXCPU, false}, Case{SIGSYS, false}, Case{SIGRTMIN, false}}) {
+    const int sig = k.sig;
+    const bool ignores = k.ignores;
+    SCOPED_TRACE(sig);
     test::TempDir dir;
     const std::string record = dir / "sleeper";
     const pid_t program = fork();
@@ -71,7 +79,7 @@ TEST(TerminalSignals, TerminateEndsTheCommandsWholeGroupFirst) {
       if (posix_spawn(&group, sh, nullptr, &attr, argv, environ) != 0) _exit(90);
       g_running_child_pid.store(group);
       for (int i = 0; i < 500 && !test::Exists(record); ++i) usleep(10000);
-      raise(SIGTERM);
+      raise(sig);
       _exit(91);
     }
     const auto start = std::chrono::steady_clock::now();
@@ -79,7 +87,7 @@ TEST(TerminalSignals, TerminateEndsTheCommandsWholeGroupFirst) {
     ASSERT_EQ(waitpid(program, &status, 0), program);
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(WIFEXITED(status)) << ignores;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << ignores;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig) << ignores;
     EXPECT_LT(took, std::chrono::seconds(ignores ? 8 : 4)) << ignores;
     const std::string sleeper = test::ReadFile(record);
     ASSERT_FALSE(sleeper.empty()) << ignores;
