@@ -233,15 +233,20 @@ test_shrink_in_viewer() {
   start
   kdv_keys A; kdv_wait_for "Drucken"; kdv_keys Enter
   kdv_wait_for "Esc"
-  kdv_keys PgDn
-  sleep 0.3
-  local before
+  local before i
   before=$(kdv_screen_colours)
+  kdv_keys PgDn
+  for i in $(seq 1 200); do [ "$(kdv_screen_colours)" != "$before" ] && break; sleep 0.05; done
+  # The new page as a whole: two looks in a row agree.
+  for i in $(seq 1 40); do
+    before=$(kdv_screen_colours)
+    sleep 0.05
+    [ "$(kdv_screen_colours)" = "$before" ] && break
+  done
   kdv_resize 40 10
   kdv_wait_for "Bitte das Terminal"
   kdv_resize 80 25
-  kdv_wait_gone "Bitte das Terminal"
-  sleep 0.3
+  for i in $(seq 1 200); do [ "$(kdv_screen_colours)" = "$before" ] && break; sleep 0.05; done
   [ "$(kdv_screen_colours)" = "$before" ] || kdv_fail "the viewer's screen differs after growing back"
   esc
   end_normally "shrink in the viewer"

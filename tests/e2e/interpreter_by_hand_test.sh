@@ -37,7 +37,7 @@ printf 'Gr\x94\xe1e\r\n' >"$WORK/a/QZ7.DOC"
 
 tmux -L "$SOCKET" new-session -d -x 80 -y 25 \
   "cd '$WORK/a' && env -i LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_DRIVE_C='$WORK/c' bash --norc --noprofile"
-sleep 0.3
+wait_for_screen "bash-" 10 || fail "the shell did not start"
 tmux -L "$SOCKET" send-keys "'$BIN' /C DIR C:\\ ; echo rc=\$?" Enter
 wait_for_screen "rc=0" 10 || fail "DIR did not finish with exit code 0"
 screen_text | grep -qF "Datenträger in Laufwerk C hat keine Bezeichnung" || fail "the umlaut of the DIR header is not readable"
