@@ -120,6 +120,11 @@ class KeyDecoder {
   bool Pending() const { return state_ != State::kIdle && state_ != State::kString; }
   // Milliseconds until the pending input is decided (0 when nothing waits).
   unsigned MsUntilDecided() const;
+  // Forgets an Esc or a key sequence that waits for what follows, as if it
+  // had never come (a control string being read goes on).
+  void DropPending() {
+    if (Pending()) Reset();
+  }
 
   // Answers of the terminal seen among the keys: to the query of the kitty
   // keyboard protocol ("ESC [ ? flags u") and to the device attributes

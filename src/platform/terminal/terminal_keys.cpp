@@ -133,6 +133,23 @@ void TerminalKeys::DropHeld() {
   if (brk) signals_.RaiseBreak();
 }
 
+void TerminalKeys::DropTyped() {
+  bool brk = false;
+  char buf[256];
+  while (!eof_ && Readable(input_fd_)) {
+    const ssize_t n = read(input_fd_, buf, sizeof buf);
+    if (n <= 0) {
+      eof_ = n == 0;
+      break;
+    }
+    brk = brk || std::memchr(buf, '\x03', static_cast<std::size_t>(n)) != nullptr;
+  }
+  decoder_.DropPending();
+  mb_ = std::mbstate_t{};
+  while (decoder_.HasKey()) brk = decoder_.PopKey().ctrl_break || brk;
+  if (brk) decoder_.FeedChar(0x03, clock_.NowMs());  // stays the first key, for a running command too
+}
+
 bool TerminalKeys::Ready() {
   Gather();
   return decoder_.HasKey();

@@ -49,6 +49,9 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   // While held() is true, keys are read and dropped (the program is hidden);
   // Ctrl-Break still comes through.
   void SetHold(std::function<bool()> held) { held_ = std::move(held); }
+  // Drops everything typed so far, decided or not, read or not (the program
+  // shows again after a hold); a Ctrl-Break among it still comes through.
+  void DropTyped();
 
   // Asks the terminal whether it has the kitty keyboard protocol (with the
   // device attributes request behind it, which every terminal answers, so

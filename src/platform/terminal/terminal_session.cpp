@@ -201,10 +201,12 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   screen.SetRows(display.Rows());
   screen.SetPalette(std::move(palette));
 
+  TerminalKeys* keys_behind_notice = nullptr;  // the keys, once they are there
   const auto service = [&] {
     const bool resumed = signals.TakeResume();
     const bool resized = signals.TakeResize();
     if (!resumed && !resized) return;
+    const bool hidden = display.TooSmall();
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != display.Rows() || ws.ws_col != display.Cols())) {
@@ -215,9 +217,13 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
       // was busy): the terminal may have cleared or moved cells all the same.
       display.Repaint();
     }
+    // Keys typed while the size notice hid the program must not act when it
+    // goes, also those not read yet or still waiting for the Esc delay.
+    if (hidden && !display.TooSmall() && keys_behind_notice != nullptr) keys_behind_notice->DropTyped();
   };
   SteadyClock clock(signals, service);
   TerminalKeys keys(signals, clock, STDIN_FILENO, service);
+  keys_behind_notice = &keys;
   clock.SetTypeAhead(&keys);
   // Keys typed while the size notice hides the program must not act unseen.
   keys.SetHold([&] { return display.TooSmall(); });

@@ -241,6 +241,30 @@ TEST(TerminalKeys, HeldKeysAreDroppedButCtrlCArrives) {
   EXPECT_FALSE(keys.KeyAvailable());
 }
 
+// When the program shows again after a hold, what was typed until then is
+// dropped: an Esc that still waited for its delay, keys not yet read; a
+// Ctrl-C among them still arrives, keys typed afterwards act.
+TEST(TerminalKeys, DropTypedTakesPendingAndUnreadKeys) {
+  PtyScreen pty("xterm-256color", 25, 80);
+  TerminalSignals signals(pty.slave_fd());
+  SteadyClock clock(signals, nullptr);
+  TerminalKeys keys(signals, clock, pty.slave_fd(), nullptr);
+  clock.SetTypeAhead(&keys);
+  pty.Type("\x1b");
+  EXPECT_FALSE(keys.TakeBreak());  // the Esc is read, its delay not over
+  pty.Type("j\x1b[");             // and more, not read yet
+  keys.DropTyped();
+  clock.SleepMs(60);
+  EXPECT_FALSE(keys.KeyAvailable());
+
+  pty.Type("x\x03y");
+  keys.DropTyped();
+  EXPECT_TRUE(keys.TakeBreak());
+  pty.Type("n");
+  EXPECT_EQ(keys.WaitKey().ch, 'n');
+  EXPECT_FALSE(keys.KeyAvailable());
+}
+
 // The kitty keyboard protocol is switched on only where the terminal answers
 // its query; keys typed meanwhile are kept; a silent terminal costs at most
 // the probe's time; a terminal without ANSI sequences is not asked.
