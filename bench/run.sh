@@ -7,7 +7,7 @@
 # (measured runs per program, default 5), KDV_BENCH_ONLY (a regular
 # expression: only the comparisons whose section name matches; sections:
 # viewer, text, burst, redraw, startup, menu, dropdown, link, copy,
-# longnames, headless, framewriter), KDV_BENCH_AGAIN (how often a
+# longnames, headless, framewriter, instructions), KDV_BENCH_AGAIN (how often a
 # measurement with a missed bound is taken again, default 2).
 #
 # Every measuring program appends rows of the table to the file given with
@@ -41,9 +41,11 @@ fi
 # --- The peers ------------------------------------------------------------
 # A missing peer is named and, as root on Debian, installed; its rows say
 # so if it is still missing.
-declare -A PEER_PACKAGE=([less]=less [dialog]=dialog [whiptail]=whiptail [cp]=coreutils [ls]=coreutils)
+# valgrind is no peer: it counts the instructions of a key (its own section).
+declare -A PEER_PACKAGE=([less]=less [dialog]=dialog [whiptail]=whiptail [cp]=coreutils [ls]=coreutils
+  [valgrind]=valgrind [tmux]=tmux)
 missing=()
-for tool in less dialog whiptail cp ls; do
+for tool in less dialog whiptail cp ls valgrind tmux; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -247,6 +249,34 @@ if want burst; then
     bench --title "burst of 1,000 Down keys vs $peer" --name ours "${text_box[@]}" \
       --keys "A L [burst]Down*1000" --quit "Esc Esc" -- "$OURS" \; "${peer_args[@]}"
   done
+fi
+
+# --- Instructions of one key ---------------------------------------------
+# Counted by valgrind, not timed: the same figure on every run. Ours is at
+# lines 681 to 701 as in the viewer rows, less at line 680.
+if want instructions; then
+  if have valgrind && have tmux && have less; then
+    counts() { bash "$ROOT/bench/key_instructions.sh" "$OUT/instructions" "$@"; }
+    mapfile -t ours_counts < <(counts ours "$OUT/sandbox/a" "A L $(printf 'PgDn %.0s' $(seq 34))" "Down PgDn" \
+      "Escape Escape" "KORMELDAVINTE_DRIVE_A=$OUT/sandbox/a" "KORMELDAVINTE_DRIVE_C=$OUT/sandbox/c" -- "$OURS")
+    mapfile -t less_counts < <(counts less "$OUT" "6 8 0 g" "Down PgDn" "q" -- less -S "$DOC")
+    for i in 0 1; do
+      key=${ours_counts[$i]%% *}
+      ours_n=${ours_counts[$i]#* } less_n=${less_counts[$i]#* }
+      if [[ "$ours_n" =~ ^[0-9]+$ && "$less_n" =~ ^[0-9]+$ ]]; then
+        ratio=$(awk -v a="$ours_n" -v b="$less_n" 'BEGIN { printf "%.2f", a / b }')
+        holds=$(awk -v a="$ours_n" -v b="$less_n" 'BEGIN { print (a <= b ? "yes" : "**no**") }')
+        fmt() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<< "$1"; }
+        row "| viewer $key: instructions of one key (valgrind) | $(fmt "$ours_n") | less -S | $(fmt "$less_n") | $ratio | ≤ 1.0 | $holds |"
+        echo "  viewer $key: instructions: ours $ours_n, less -S $less_n, ratio $ratio $holds"
+      else
+        row "| viewer ${key:-key}: instructions of one key (valgrind) | ${ours_n:-failed} | less -S | ${less_n:-failed} | — | ≤ 1.0 | **no figure** |"
+        FAILED=1
+      fi
+    done
+  else
+    missing_peer "instructions of one key" "less -S" "valgrind, tmux or less is not installed"
+  fi
 fi
 
 # --- The main screen again after the viewer --------------------------------
