@@ -2,6 +2,7 @@
 // The PC keyboard as the keyboard BIOS reports it: the scan codes that follow
 // a 0 byte for an extended key, and the byte codes the program folds those
 // keys into.
+#include <array>
 #include <cstdint>
 
 namespace kdv {
@@ -11,16 +12,24 @@ namespace kdv {
 // as such a key.
 constexpr bool IsExtendedKeyCode(std::uint8_t code) { return code >= 157 && code <= 250 && code != 225; }
 
+// The scan codes of the letter keys a-z (the US layout's places): what
+// Alt with a letter delivers.
+inline constexpr std::array<std::uint8_t, 26> kLetterScan = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
+};
+constexpr std::uint8_t LetterScan(char lower) { return kLetterScan[static_cast<std::size_t>(lower - 'a')]; }
+
 // Scan codes. Where a run is named by its first and last key, the keys in
 // between follow in order, one code each.
 inline constexpr std::uint8_t ScanCtrl2 = 3;  // Ctrl+@ as well
 inline constexpr std::uint8_t ScanShiftTab = 15;
-inline constexpr std::uint8_t ScanAltQ = 16;  // Q W E R T Y U I O P
-inline constexpr std::uint8_t ScanAltP = 25;
-inline constexpr std::uint8_t ScanAltA = 30;  // A S D F G H J K L
-inline constexpr std::uint8_t ScanAltL = 38;
-inline constexpr std::uint8_t ScanAltZ = 44;  // Z X C V B N M
-inline constexpr std::uint8_t ScanAltM = 50;
+inline constexpr std::uint8_t ScanAltQ = LetterScan('q');  // the letter rows: Q W E R T Y U I O P
+inline constexpr std::uint8_t ScanAltP = LetterScan('p');
+inline constexpr std::uint8_t ScanAltA = LetterScan('a');  // A S D F G H J K L
+inline constexpr std::uint8_t ScanAltL = LetterScan('l');
+inline constexpr std::uint8_t ScanAltZ = LetterScan('z');  // Z X C V B N M
+inline constexpr std::uint8_t ScanAltM = LetterScan('m');
 inline constexpr std::uint8_t ScanF1 = 59;
 inline constexpr std::uint8_t ScanF10 = 68;
 inline constexpr std::uint8_t ScanHome = 71;

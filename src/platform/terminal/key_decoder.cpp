@@ -13,12 +13,6 @@ constexpr PcKey Char(std::uint8_t ch) { return {ch, 0, false}; }
 constexpr PcKey Scan(std::uint8_t scan) { return {0, scan, false}; }
 constexpr PcKey kEscKey = Char(27);
 
-// Scan codes of the letter keys a-z on the US layout.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
-
 // Parameter bytes kept of a CSI sequence: more than any key has, enough for
 // the longest device attributes answer.
 constexpr std::size_t kMaxParams = 64;
@@ -34,10 +28,10 @@ constexpr char32_t kC1St = 0x9C;
 std::optional<PcKey> FunctionKey(int n, unsigned mods) {
   if (n > 10) return std::nullopt;  // F11 and F12 only exist on later keyboards' extended reads
   const int i = n - 1;
-  if (mods & kModAlt) return Scan(static_cast<std::uint8_t>(104 + i));
-  if (mods & kModCtrl) return Scan(static_cast<std::uint8_t>(94 + i));
-  if (mods & kModShift) return Scan(static_cast<std::uint8_t>(84 + i));
-  return Scan(static_cast<std::uint8_t>(59 + i));
+  if (mods & kModAlt) return Scan(static_cast<std::uint8_t>(ScanAltF1 + i));
+  if (mods & kModCtrl) return Scan(static_cast<std::uint8_t>(ScanCtrlF1 + i));
+  if (mods & kModShift) return Scan(static_cast<std::uint8_t>(ScanShiftF1 + i));
+  return Scan(static_cast<std::uint8_t>(ScanF1 + i));
 }
 
 TermKey FKey(int n) { return static_cast<TermKey>(static_cast<int>(TermKey::F1) + n - 1); }
@@ -159,48 +153,48 @@ std::optional<PcKey> KeyDecoder::Translate(TermKey key, unsigned mods, char ch) 
     case TermKey::Enter: return Char(ctrl ? 10 : 13);
     case TermKey::Tab:
       if (ctrl) return std::nullopt;
-      return shift ? Scan(15) : Char(9);
+      return shift ? Scan(ScanShiftTab) : Char(9);
     case TermKey::Center: return std::nullopt;
     default: break;
   }
   if (ctrl) {
     switch (key) {
-      case TermKey::Left: return Scan(115);
-      case TermKey::Right: return Scan(116);
-      case TermKey::End: return Scan(117);
-      case TermKey::PgDn: return Scan(118);
-      case TermKey::Home: return Scan(119);
-      case TermKey::PgUp: return Scan(132);
+      case TermKey::Left: return Scan(ScanCtrlLeft);
+      case TermKey::Right: return Scan(ScanCtrlRight);
+      case TermKey::End: return Scan(ScanCtrlEnd);
+      case TermKey::PgDn: return Scan(ScanCtrlPgDn);
+      case TermKey::Home: return Scan(ScanCtrlHome);
+      case TermKey::PgUp: return Scan(ScanCtrlPgUp);
       default: return std::nullopt;
     }
   }
   // Shift with the cursor keys reads as the plain key.
   switch (key) {
-    case TermKey::Home: return Scan(71);
-    case TermKey::Up: return Scan(72);
-    case TermKey::PgUp: return Scan(73);
-    case TermKey::Left: return Scan(75);
-    case TermKey::Right: return Scan(77);
-    case TermKey::End: return Scan(79);
-    case TermKey::Down: return Scan(80);
-    case TermKey::PgDn: return Scan(81);
-    case TermKey::Ins: return Scan(82);
-    case TermKey::Del: return Scan(83);
+    case TermKey::Home: return Scan(ScanHome);
+    case TermKey::Up: return Scan(ScanUp);
+    case TermKey::PgUp: return Scan(ScanPgUp);
+    case TermKey::Left: return Scan(ScanLeft);
+    case TermKey::Right: return Scan(ScanRight);
+    case TermKey::End: return Scan(ScanEnd);
+    case TermKey::Down: return Scan(ScanDown);
+    case TermKey::PgDn: return Scan(ScanPgDn);
+    case TermKey::Ins: return Scan(ScanIns);
+    case TermKey::Del: return Scan(ScanDel);
     default: return std::nullopt;
   }
 }
 
 std::optional<PcKey> KeyDecoder::TranslateChar(char32_t ch, bool alt) {
   if (alt) {
-    if (ch >= 'a' && ch <= 'z') return Scan(kLetterScan[ch - 'a']);
-    if (ch >= 'A' && ch <= 'Z') return Scan(kLetterScan[ch - 'A']);
-    if (ch >= '1' && ch <= '9') return Scan(static_cast<std::uint8_t>(120 + (ch - '1')));
-    if (ch == '0') return Scan(129);
-    if (ch == '-') return Scan(130);
-    if (ch == '=') return Scan(131);
+    if (ch >= 'a' && ch <= 'z') return Scan(LetterScan(static_cast<char>(ch)));
+    if (ch >= 'A' && ch <= 'Z') return Scan(LetterScan(static_cast<char>(ch - 'A' + 'a')));
+    if (ch >= '1' && ch <= '9') return Scan(static_cast<std::uint8_t>(ScanAlt1 + (ch - '1')));
+    if (ch == '0') return Scan(ScanAlt0);
+    if (ch == '-') return Scan(ScanAltMinus);
+    if (ch == '=') return Scan(ScanAltEquals);
     return std::nullopt;
   }
-  if (ch == 0) return Scan(3);  // Ctrl+@ is Ctrl+2 on the PC
+  if (ch == 0) return Scan(ScanCtrl2);  // Ctrl+@ is Ctrl+2 on the PC
   if (ch == 3) return PcKey{0, 0, true};
   if (ch == 8 || ch == 127) return Char(8);
   if (ch < 128) return Char(static_cast<std::uint8_t>(ch));
