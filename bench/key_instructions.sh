@@ -27,6 +27,12 @@ screen_sum() { tm capture-pane -p 2>/dev/null | md5sum; }
 settle() {
   local before=$1 now i
   for i in $(seq 100); do now=$(screen_sum); [ "$now" != "$before" ] && break; sleep 0.2; done
+  steady
+}
+# Waits until the screen has not changed for a second (at most 50 s).
+steady() {
+  local before now i
+  now=$(screen_sum)
   for i in $(seq 50); do sleep 1; before=$now; now=$(screen_sum); [ "$now" = "$before" ] && return 0; done
 }
 cmd=$(printf '%q ' env "${envs[@]}" TERM=xterm-256color valgrind --tool=callgrind --vgdb=yes \
@@ -34,7 +40,9 @@ cmd=$(printf '%q ' env "${envs[@]}" TERM=xterm-256color valgrind --tool=callgrin
 tm -f /dev/null new-session -d -x 80 -y 25 -c "$dir" "exec $cmd 2>$out/valgrind.$name.log"
 tm set -g status off
 trap 'tm kill-server 2>/dev/null' EXIT
-settle "$(printf '' | md5sum)"
+# The first screen: something on it, then no change for a second.
+for i in $(seq 150); do tm capture-pane -p | grep -q '[^[:space:]]' && break; sleep 0.2; done
+steady
 for k in $prep; do s=$(screen_sum); tm send-keys "$k"; settle "$s"; done
 pid=$(tm list-panes -F '#{pane_pid}' | head -1)
 # The pane's shell execs env, which execs valgrind: the pane's process is the tool.
