@@ -17,10 +17,11 @@ envs=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do envs+=("$1"); shift; done
 shift
 mkdir -p "$out"
-sock=kdv-instr-$name-$$
+sockdir=$(mktemp -d)  # a tmux server of its own, removed at the end
+sock=$sockdir/tmux.sock
 dump=$out/callgrind.$name
 rm -f "$dump".*
-tm() { tmux -L "$sock" "$@" 2>/dev/null; }
+tm() { tmux -S "$sock" "$@" 2>/dev/null; }
 screen_sum() { tm capture-pane -p 2>/dev/null | md5sum; }
 # Waits until the screen differs from $1 (at most 20 s under valgrind),
 # then until it has not changed for a second.
@@ -39,7 +40,7 @@ cmd=$(printf '%q ' env "${envs[@]}" TERM=xterm-256color valgrind --tool=callgrin
   "--callgrind-out-file=$dump.%p" "$@")
 tm -f /dev/null new-session -d -x 80 -y 25 -c "$dir" "exec $cmd 2>$out/valgrind.$name.log"
 tm set -g status off
-trap 'tm kill-server 2>/dev/null' EXIT
+trap 'tm kill-server; rm -rf "$sockdir"' EXIT
 # The first screen: something on it, then no change for a second.
 for i in $(seq 150); do tm capture-pane -p | grep -q '[^[:space:]]' && break; sleep 0.2; done
 steady
