@@ -2,7 +2,8 @@
 # Source this file, then:
 #   kdv_init NAME                 private tmux socket and temp dir, cleaned up on exit
 #   kdv_run [VAR=value ...] PROG [ARGS...]
-#                                 starts PROG in a fresh 80 x 25 pane (TERM from
+#                                 starts PROG in a fresh 80 x 25 pane (KDV_ROWS
+#                                 rows if set; TERM from
 #                                 KDV_TERM, default tmux-256color; LANG C.UTF-8;
 #                                 KORMELDAVINTE_SPEAKER=bell unless given);
 #                                 when PROG ends its exit code and `stty -a` (and
@@ -64,7 +65,7 @@ kdv_run() {
     printf 'echo $code > %q.part && mv %q.part %q\n' "$KDV_TMP/exit" "$KDV_TMP/exit" "$KDV_TMP/exit"
     echo "PS1='$ ' exec sh -i"
   } > "$KDV_TMP/run.sh"
-  kdv_tmux -f /dev/null new-session -d -x 80 -y 25 "sh $KDV_TMP/run.sh"
+  kdv_tmux -f /dev/null new-session -d -x 80 -y "${KDV_ROWS:-25}" "sh $KDV_TMP/run.sh"
   kdv_tmux set-option -g escape-time 0 >/dev/null
   local i
   for i in $(seq 1 100); do [ -s "$KDV_TMP/pid" ] && return 0; sleep 0.05; done

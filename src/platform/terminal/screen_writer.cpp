@@ -182,6 +182,12 @@ void ScreenWriter::SetOrigin(int top, int left, std::uint16_t border_pen) {
   Forget(lines_, cols_);
 }
 
+void ScreenWriter::SetFrameRows(int rows) {
+  if (rows == rows_ || rows < 1 || rows > kRows) return;
+  rows_ = rows;
+  Forget(lines_, cols_);
+}
+
 void ScreenWriter::Forget(int height, int width) {
   lines_ = height;
   cols_ = width;
@@ -490,7 +496,7 @@ int ScreenWriter::PutRun(State& s, const WantCell* want, int row, int col, std::
 std::size_t ScreenWriter::GlyphsCost(const WantCell* want, std::size_t limit) const {
   std::size_t cost = 0;
   const std::size_t floor = ForwardFloor();
-  for (int row = 0; row < kRows && cost < limit; ++row) {
+  for (int row = 0; row < rows_ && cost < limit; ++row) {
     int gap = 0;  // blanks since the row's last glyph: moved over or rewritten
     bool started = false;
     for (int col = 0; col < kCols;) {
@@ -518,9 +524,9 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   // have, where clearing takes the pen's background and the frame covers
   // the whole terminal; otherwise with the default colours.
   std::uint16_t fill = 0;
-  if (caps_.bce && lines_ == kRows && cols_ == kCols && top_ == 0 && left_ == 0) {
+  if (caps_.bce && lines_ == rows_ && cols_ == kCols && top_ == 0 && left_ == 0) {
     std::vector<std::pair<int, int>> counts;  // background, blanks
-    for (int i = 0; i < kRows * kCols; ++i) {
+    for (int i = 0; i < rows_ * kCols; ++i) {
       const WantCell& w = want[i];
       const Pen& p = pens_[w.pen];
       if (!IsBlank(w.ch) || p.reverse || p.underline) continue;
@@ -534,7 +540,7 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
     auto most = std::max_element(counts.begin(), counts.end(),
                                  [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most != counts.end()) {
-      for (int i = 0; i < kRows * kCols; ++i) {
+      for (int i = 0; i < rows_ * kCols; ++i) {
         const Pen& p = pens_[want[i].pen];
         if (IsBlank(want[i].ch) && p.bg == most->first && !p.reverse && !p.underline) {
           fill = PenId(Pen{p.fg, p.bg});
@@ -569,7 +575,7 @@ void ScreenWriter::DrawBorder(State& s, std::string& out) {
     out.append(static_cast<std::size_t>(last - first + 1), ' ');
   };
   for (int row = 1; row <= lines_; ++row) {
-    if (row <= top_ || row > top_ + kRows) {
+    if (row <= top_ || row > top_ + rows_) {
       run(row, 1, cols_);
     } else {
       run(row, 1, left_);
@@ -581,10 +587,10 @@ void ScreenWriter::DrawBorder(State& s, std::string& out) {
 
 bool ScreenWriter::EraseBelowFits(const State& s, const WantCell* want, int row, std::uint16_t look,
                                   bool coloured) const {
-  bool by_ed = !caps_.ed.empty() && row < kRows && ((lines_ == kRows && cols_ == kCols) || !coloured);
+  bool by_ed = !caps_.ed.empty() && row < rows_ && ((lines_ == rows_ && cols_ == kCols) || !coloured);
   if (by_ed) {
     bool below_differs = false;
-    for (int i = row * kCols; i < kRows * kCols && by_ed; ++i) {
+    for (int i = row * kCols; i < rows_ * kCols && by_ed; ++i) {
       by_ed = IsBlank(want[i].ch) && BlankLooksSame(look, want[i].pen);
       below_differs = below_differs || !Same(s.cells[static_cast<std::size_t>(i)], want[i]);
     }
@@ -679,14 +685,14 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   Move(s, row, col, out);
   SetPen(s, pen, out);
   out += *erase;
-  const int last = erase == &caps_.ed ? kCols * (kRows - row + 1) : erase == &caps_.el ? kCols : last_diff;
-  for (int i = base + col - 1; i < base + last && i < kRows * kCols; ++i)
+  const int last = erase == &caps_.ed ? kCols * (rows_ - row + 1) : erase == &caps_.el ? kCols : last_diff;
+  for (int i = base + col - 1; i < base + last && i < rows_ * kCols; ++i)
     s.cells[static_cast<std::size_t>(i)] = Cell{look, ' '};
   return {last, true};
 }
 
 void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes) {
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     const int base = (row - 1) * kCols;
     const int this_row = row;
     const std::size_t row_start = out.size();
@@ -697,7 +703,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, s
       if (IsBlank(w.ch) && col > written_until) {
         const RunDone run = EraseRun(s, want, row, col, out);
         if (run.erased) {
-          if (run.last > kCols) row = kRows;  // the rest of the screen is erased
+          if (run.last > kCols) row = rows_;  // the rest of the screen is erased
           col = run.last;
           continue;
         }
@@ -861,7 +867,7 @@ void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq) const {
   // pairs cost one pass over each frame.
   std::uint64_t want_print[kRows + 1], have_print[kRows + 1];
   bool have_known[kRows + 1];
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     std::uint64_t w = 14695981039346656037u, h = w;
     have_known[row] = true;
     for (int i = (row - 1) * kCols; i < row * kCols; ++i) {
@@ -876,24 +882,24 @@ void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq) const {
     want_print[row] = w;
     have_print[row] = h;
   }
-  for (int w = 1; w <= kRows; ++w) {
-    for (int h = 1; h <= kRows; ++h)
+  for (int w = 1; w <= rows_; ++w) {
+    for (int h = 1; h <= rows_; ++h)
       eq[w][h] = have_known[h] && want_print[w] == have_print[h] && RowEquals(state_, h, want, w);
   }
 }
 
-std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq) {
+std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq, int rows) {
   // For every shift, the longest run of rows the frame wants that the
   // terminal shows that many rows lower or higher.
   std::vector<Block> blocks;
-  for (int k = 1; k < kRows; ++k) {
+  for (int k = 1; k < rows; ++k) {
     for (int dir : {1, -1}) {
       const int shift = k * dir;
       int run_start = 0, gain = 0;
       Block best{0, 0, 0, 0};
-      for (int w = 1; w <= kRows + 1; ++w) {
+      for (int w = 1; w <= rows + 1; ++w) {
         const int h = w + shift;
-        const bool match = w <= kRows && h >= 1 && h <= kRows && eq[w][h];
+        const bool match = w <= rows && h >= 1 && h <= rows && eq[w][h];
         if (match) {
           if (run_start == 0) run_start = w, gain = 0;
           if (!eq[w][w]) ++gain;
@@ -923,7 +929,7 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   // every shown one.
   RowMatches eq;
   MatchRows(want, eq);
-  const std::vector<Block> blocks = MovedBlocks(eq);
+  const std::vector<Block> blocks = MovedBlocks(eq, rows_);
 
   // The difference as it stands, with what each row of it costs; another
   // way is worked out in full only when its best case beats the best so far.
@@ -957,7 +963,7 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   // A frame with little in common with the screen can cost less cleared and
   // drawn anew than as the difference (the blanks then come free, every
   // other cell is written).
-  if (best.size() > static_cast<std::size_t>(kRows * kCols / 4)) {
+  if (best.size() > static_cast<std::size_t>(rows_ * kCols / 4)) {
     if (GlyphsCost(want, best.size()) < best.size()) {
       State s = state_;
       std::string bytes;

@@ -51,11 +51,12 @@ struct WantCell {
 
 class ScreenWriter {
  public:
-  static constexpr int kRows = 25;
+  static constexpr int kRows = 25;  // the most rows a frame has
   static constexpr int kCols = 80;
 
   // glyphs: the bytes that draw each code page 437 byte in one column;
-  // " " marks the blanks. height, width: the terminal's size (at least 25 x 80).
+  // " " marks the blanks. height, width: the terminal's size (at least the
+  // frame's rows x 80).
   ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, int height, int width);
   // Not copied: the cache of formatted control strings points into itself.
   ScreenWriter(const ScreenWriter&) = delete;
@@ -72,8 +73,12 @@ class ScreenWriter {
   // with border_pen. Rows are not scrolled while the frame is offset (the
   // border would move with them). A change forgets the terminal.
   void SetOrigin(int top, int left, std::uint16_t border_pen);
-  // Appends the bytes that make the terminal show want (kRows x kCols cells,
-  // row by row) at the origin.
+  // How many rows a frame has (kRows unless a shorter view of it is shown).
+  // A change forgets the terminal.
+  void SetFrameRows(int rows);
+  int FrameRows() const { return rows_; }
+  // Appends the bytes that make the terminal show want (FrameRows() x kCols
+  // cells, row by row) at the origin.
   void Update(const WantCell* want, std::string& out);
   // Whether the tty turns a line feed into carriage return and line feed now.
   void SetLineFeedReturns(bool on) { caps_.onlcr = on; }
@@ -225,7 +230,7 @@ class ScreenWriter {
     int top, bottom, shift, gain;
   };
   // The blocks most worth a scroll, the most gainful first (three at most).
-  static std::vector<Block> MovedBlocks(const RowMatches& eq);
+  static std::vector<Block> MovedBlocks(const RowMatches& eq, int rows);
 
   void DrawBorder(State& s, std::string& out);
 
@@ -245,6 +250,7 @@ class ScreenWriter {
   mutable std::size_t forward_floor_ = 0;
   int lines_;
   int cols_;
+  int rows_ = kRows;  // the frame's rows
   State state_;
 };
 

@@ -4,7 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <utility>
@@ -81,13 +83,64 @@ int TextColumns(const std::string& utf8) {
   return n;
 }
 
+// Frame lines (code page 437's box drawing characters) and blanks: nothing
+// to read.
+bool IsFrameOrBlank(std::uint8_t ch) { return ch == 0 || ch == ' ' || ch == 0xFF || (ch >= 0xB3 && ch <= 0xDA); }
+
+// What a row holds, from the least worth showing: only blanks; blanks
+// and the vertical lines of frames (the inside of boxes, which stay closed
+// without it); any frame lines; text.
+enum class RowKind { kBlank, kInside, kFrame, kText };
+
+RowKind KindOf(const VideoBuffer& cells, int row) {
+  RowKind kind = RowKind::kBlank;
+  for (int col = 1; col <= kScreenColumns; ++col) {
+    const std::uint8_t ch = cells.Char(col, row);
+    if (!IsFrameOrBlank(ch)) return RowKind::kText;
+    if (ch == 0xB3 || ch == 0xBA) {  // │ ║
+      kind = std::max(kind, RowKind::kInside);
+    } else if (ch != 0 && ch != ' ' && ch != 0xFF) {
+      kind = RowKind::kFrame;
+    }
+  }
+  return kind;
+}
+
+bool RowChanged(const VideoBuffer& cells, const VideoBuffer& before, int row) {
+  const auto from = static_cast<std::ptrdiff_t>(2 * kScreenColumns * (row - 1));
+  return !std::equal(cells.bytes.begin() + from, cells.bytes.begin() + from + 2 * kScreenColumns,
+                     before.bytes.begin() + from);
+}
+
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre)
+int RowToLeaveOut(const VideoBuffer& cells, int cursor_row, const VideoBuffer* before, int left_out_before) {
+  const bool had_one = left_out_before >= 1 && left_out_before <= kScreenRows;
+  // Rows with nothing to read: the one left out before, else the lowest
+  // of the least worth showing.
+  RowKind kinds[kScreenRows + 1];
+  for (int row = 1; row <= kScreenRows; ++row) kinds[row] = row == cursor_row ? RowKind::kText : KindOf(cells, row);
+  if (had_one && kinds[left_out_before] != RowKind::kText) return left_out_before;
+  for (RowKind kind : {RowKind::kBlank, RowKind::kInside, RowKind::kFrame}) {
+    for (int row = kScreenRows; row >= 1; --row)
+      if (kinds[row] == kind) return row;
+  }
+  // Text on every row: the view follows the cursor and what changed.
+  const auto quiet = [&](int row) { return row != cursor_row && before != nullptr && !RowChanged(cells, *before, row); };
+  if (had_one && quiet(left_out_before)) return left_out_before;
+  int best = 0;
+  for (int row = 1; row <= kScreenRows; ++row)
+    if (quiet(row) && (best == 0 || std::abs(row - cursor_row) > std::abs(best - cursor_row))) best = row;
+  if (best != 0) return best;
+  return cursor_row > (kScreenRows + 1) / 2 ? 1 : kScreenRows;
+}
+
+TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre, bool short_view)
     : depth_(depth),
       utf8_(utf8),
       out_fd_(out_fd),
       centre_(centre),
+      short_view_(short_view),
       writer_(TermCaps::FromTerminfo(), Glyphs(utf8), SizeOf(out_fd).first, SizeOf(out_fd).second),
       rows_(SizeOf(out_fd).first),
       cols_(SizeOf(out_fd).second) {
@@ -98,8 +151,12 @@ TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool 
     mono_pens_[attr] = writer_.PenId(PenOf(mono));
     mono_invisible_[attr] = mono.invisible;
   }
-  too_small_ = rows_ < kScreenRows || cols_ < kScreenColumns;
+  too_small_ = TooSmallFor(rows_, cols_);
   if (too_small_) DrawNotice();
+}
+
+bool TerminalDisplay::TooSmallFor(int rows, int cols) const {
+  return rows < (short_view_ ? kScreenRows - 1 : kScreenRows) || cols < kScreenColumns;
 }
 
 TerminalDisplay::~TerminalDisplay() { Release(); }
@@ -125,7 +182,7 @@ void TerminalDisplay::Release() {
 void TerminalDisplay::PlaceFrame(const std::array<std::uint16_t, 256>& pens) {
   if (!centre_) return;
   // The border is what the PC shows around its picture: black.
-  writer_.SetOrigin((rows_ - kScreenRows) / 2, (cols_ - kScreenColumns) / 2, pens[0]);
+  writer_.SetOrigin((rows_ - ViewRows()) / 2, (cols_ - kScreenColumns) / 2, pens[0]);
 }
 
 void TerminalDisplay::Present(const Frame& frame) {
@@ -135,6 +192,10 @@ void TerminalDisplay::Present(const Frame& frame) {
       frame.cursor_start == frame_.cursor_start && frame.cursor_end == frame_.cursor_end &&
       frame.monochrome == frame_.monochrome) {
     return;
+  }
+  if (have_frame_) {
+    before_cells_ = frame_cells_;
+    have_before_ = true;
   }
   frame_cells_ = *frame.cells;
   frame_ = frame;
@@ -148,11 +209,20 @@ void TerminalDisplay::Present(const Frame& frame) {
 void TerminalDisplay::Draw() {
   const std::array<std::uint16_t, 256>& pens = frame_.monochrome ? mono_pens_ : colour_pens_;
   const bool mono = frame_.monochrome || depth_ == ColourDepth::kNone;
+  const int view_rows = ViewRows();
+  const int cursor_row =
+      frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
+  left_out_ = view_rows < kScreenRows
+                  ? RowToLeaveOut(frame_cells_, cursor_row, have_before_ ? &before_cells_ : nullptr, left_out_)
+                  : 0;
+  writer_.SetFrameRows(view_rows);
   PlaceFrame(pens);
+  std::size_t at = 0;
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+    if (i / kScreenColumns + 1 == left_out_) continue;
     const std::uint8_t ch = frame_cells_.bytes[static_cast<std::size_t>(2 * i)];
     const std::uint8_t attr = frame_cells_.bytes[static_cast<std::size_t>(2 * i + 1)];
-    want_[static_cast<std::size_t>(i)] = WantCell{mono && mono_invisible_[attr] ? std::uint8_t{' '} : ch, pens[attr]};
+    want_[at++] = WantCell{mono && mono_invisible_[attr] ? std::uint8_t{' '} : ch, pens[attr]};
   }
   termios modes{};
   if (tcgetattr(out_fd_, &modes) == 0) writer_.SetLineFeedReturns((modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR));
@@ -166,11 +236,10 @@ void TerminalDisplay::Draw() {
     cursor_mode_ = 0;
   }
   writer_.Update(want_.data(), out);
-  if (mode != 0) {
-    const int row = frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
-    const int col = frame_.cursor_col < 1 ? 1 : frame_.cursor_col > kScreenColumns ? kScreenColumns : frame_.cursor_col;
-    writer_.PlaceCursor(row, col, out);
-  }
+  // The cursor stands where the PC's stands, also while hidden: screen
+  // readers and magnifiers follow it to the focus.
+  const int col = frame_.cursor_col < 1 ? 1 : frame_.cursor_col > kScreenColumns ? kScreenColumns : frame_.cursor_col;
+  writer_.PlaceCursor(left_out_ != 0 && cursor_row > left_out_ ? cursor_row - 1 : cursor_row, col, out);
   if (mode != cursor_mode_) {
     out += CursorLook(mode);
     cursor_mode_ = mode;
@@ -182,7 +251,7 @@ void TerminalDisplay::Draw() {
 void TerminalDisplay::DrawNotice() {
   const std::string lines[] = {
       "Bitte das Terminal auf mindestens",
-      utf8_ ? "80 x 25 Zeichen vergrößern." : "80 x 25 Zeichen vergroessern.",
+      std::string(short_view_ ? "80 x 24" : "80 x 25") + (utf8_ ? " Zeichen vergrößern." : " Zeichen vergroessern."),
       "(jetzt " + std::to_string(cols_) + " x " + std::to_string(rows_) + ")",
       "Strg+C beendet das Programm.",
   };
@@ -225,7 +294,7 @@ void TerminalDisplay::Resize(int rows, int cols) {
 
 void TerminalDisplay::Repaint() {
   ResetTerminal();
-  too_small_ = rows_ < kScreenRows || cols_ < kScreenColumns;
+  too_small_ = TooSmallFor(rows_, cols_);
   writer_.Forget(rows_, cols_);  // the next frame clears and draws everything
   cursor_mode_ = -1;             // the terminal's cursor look is unknown now: sent again
   drawn_ = false;

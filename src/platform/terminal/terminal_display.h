@@ -3,7 +3,9 @@
 // terminal with a black border (or in the top-left corner), sent only when a
 // frame is presented and then only what changed (ScreenWriter works out the
 // bytes), and the size notice while the terminal is too small, with the
-// cursor's look. FullScreenMode has taken the terminal before.
+// cursor's look and place. A terminal of 24 rows shows the frame with one
+// row left out, chosen anew for every frame (RowToLeaveOut). FullScreenMode
+// has taken the terminal before.
 #include <array>
 #include <string>
 
@@ -14,13 +16,23 @@
 
 namespace kdv {
 
+// The row (1-25) of the frame that a terminal of 24 rows leaves out: a row
+// of only frame lines and blanks, where there is one; otherwise a row that
+// holds neither the cursor nor anything that changed since `before` (the
+// last frame, null when there is none), the one farthest from the cursor.
+// The cursor's row is always kept, and the row left out before
+// (left_out_before, 0 for none) stays out while it still may, so that the
+// view does not move without need.
+int RowToLeaveOut(const VideoBuffer& cells, int cursor_row, const VideoBuffer* before, int left_out_before);
+
 class TerminalDisplay : public Display {
  public:
   // Works on the loaded terminfo entry's terminal, whose output goes to
   // out_fd (a terminal; its size is asked from it). utf8: the locale can show the
   // Unicode glyphs. centre: a larger terminal shows the screen in its middle,
-  // otherwise in its top-left corner.
-  TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre = true);
+  // otherwise in its top-left corner. short_view: a terminal of 24 rows
+  // shows the frame less one row instead of the size notice.
+  TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre = true, bool short_view = true);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -38,8 +50,13 @@ class TerminalDisplay : public Display {
   bool TooSmall() const { return too_small_; }
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
+  // The frame's row the terminal leaves out now (0: it shows all 25).
+  int LeftOut() const { return left_out_; }
 
  private:
+  bool TooSmallFor(int rows, int cols) const;
+  // The frame's rows the terminal shows: 25, or 24 on a terminal of 24 rows.
+  int ViewRows() const { return rows_ < kScreenRows ? kScreenRows - 1 : kScreenRows; }
   void Draw();
   void DrawNotice();
   // The frame's place for the current size and adapter.
@@ -51,12 +68,16 @@ class TerminalDisplay : public Display {
   bool utf8_;
   int out_fd_;
   bool centre_;
+  bool short_view_;
   std::array<std::uint16_t, 256> colour_pens_{};  // writer's pen numbers by attribute byte
   std::array<std::uint16_t, 256> mono_pens_{};
   std::array<bool, 256> mono_invisible_{};
   ScreenWriter writer_;
   std::array<WantCell, kScreenRows * kScreenColumns> want_{};
   VideoBuffer frame_cells_;  // the last frame presented
+  VideoBuffer before_cells_;  // the one before it
+  bool have_before_ = false;
+  int left_out_ = 0;
   Frame frame_;
   bool have_frame_ = false;
   bool drawn_ = false;  // the last frame is on the terminal

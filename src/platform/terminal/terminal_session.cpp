@@ -135,6 +135,13 @@ bool CentreFrame() {
   return position == nullptr || std::strcmp(position, "topleft") != 0;
 }
 
+// A terminal of 24 rows shows the screen less one row, unless
+// KORMELDAVINTE_ROWS=25 asks for all 25 rows (and so for the size notice).
+bool ShortView() {
+  const char* rows = std::getenv("KORMELDAVINTE_ROWS");
+  return rows == nullptr || std::strcmp(rows, "25") != 0;
+}
+
 // Runs the program on a PC built on the backends. Its exit code is returned
 // and its report kept, to be shown once the terminal is restored.
 int RunProgram(const std::function<void(Pc&)>& program, const PcConfig& config, std::string_view program_name,
@@ -197,7 +204,7 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
       mono ? PaletteBytes{} : ChoosePalette(PaletteCaps::FromTerminfo(), std::getenv("KORMELDAVINTE_PALETTE"));
   FullScreenMode screen(STDOUT_FILENO, signals);
   const ColourDepth depth = mono ? ColourDepth::kNone : palette.Used() ? ColourDepth::kSixteen : ChooseDepth(colours);
-  TerminalDisplay display(depth, utf8, STDOUT_FILENO, CentreFrame());
+  TerminalDisplay display(depth, utf8, STDOUT_FILENO, CentreFrame(), ShortView());
   screen.SetRows(display.Rows());
   screen.SetPalette(std::move(palette));
 
