@@ -11,9 +11,10 @@ need() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 packages=(cmake g++ ninja-build pkgconf libncurses-dev)
 # ncurses-term: the terminal types of the terminal matrix test; xterm to
 # x11-utils: the xterm pixel test under Xvfb; pulseaudio: the test that plays
-# the tones through a private sound server; debhelper: the package build.
+# the tones through a private sound server; debhelper: the package build;
+# console-setup-linux: the screen font the check of the pictures draws with.
 [ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev debhelper lintian pulseaudio ncurses-term util-linux
-  xterm xvfb xdotool imagemagick x11-utils)
+  xterm xvfb xdotool imagemagick x11-utils console-setup-linux)
 if [ "${1:-}" = list ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
