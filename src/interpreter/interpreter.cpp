@@ -237,7 +237,10 @@ struct CopyName {
 struct CommandInterpreter::CopyLine {
   std::vector<CopyName> sources;
   std::optional<CopyName> target;
-  bool plus = false;  // sources joined by '+'
+  bool plus = false;   // sources joined by '+'
+  bool touch = false;  // "A+,,": the file gets the current date and time
+  // /Y (false) or /-Y (true); unset: COPYCMD, else ask at the prompt.
+  std::optional<bool> ask;
 };
 
 // One source file or device as COPY reads it.
@@ -246,6 +249,7 @@ struct CommandInterpreter::CopyPiece {
   DosDevice device = DosDevice::kNone;
   char mode = 0;       // as given on the command line
   bool ascii = false;  // read up to the first Ctrl-Z
+  std::string shown;   // the name as typed, the match filled in
 };
 
 // Where COPY's bytes go: a device, or a file's new content that takes the
@@ -333,13 +337,22 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
   };
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const char c = rest[i];
-    // A slash and one letter: /A, /B or /V anywhere, any other letter only
-    // where a word starts (inside a name, '/' may also separate directories).
+    if (c == '/' && i + 2 < rest.size() && rest[i + 1] == '-' && DosUpper(rest[i + 2]) == 'Y' &&
+        (i + 3 == rest.size() || IsDelimiter(rest[i + 3]) || rest[i + 3] == '/')) {
+      if (add() != 0) return 1;
+      line.ask = true;
+      i += 2;
+      continue;
+    }
+    // A slash and one letter: /A, /B, /V or /Y anywhere, any other letter
+    // only where a word starts (inside a name, '/' may also separate
+    // directories).
     const bool one_letter =
         c == '/' && i + 1 < rest.size() &&
         (i + 2 == rest.size() || IsDelimiter(rest[i + 2]) || rest[i + 2] == '/' || rest[i + 2] == '+');
     const char letter = one_letter ? DosUpper(rest[i + 1]) : '\0';
-    const bool is_switch = one_letter && (letter == 'A' || letter == 'B' || letter == 'V' || name.empty());
+    const bool is_switch =
+        one_letter && (letter == 'A' || letter == 'B' || letter == 'V' || letter == 'Y' || name.empty());
     if (!IsDelimiter(c) && c != '+' && !is_switch) {
       name += c;
       continue;
@@ -348,6 +361,14 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
     if (c == '+') {
       if (line.target) return Fail(Message::TooManyParameters);
       line.plus = joined = true;
+      // "+,,": no source follows; the files are only given a new time.
+      std::size_t j = i + 1;
+      while (j < rest.size() && IsBlank(rest[j])) ++j;
+      if (rest.substr(j, 2) == ",,") {
+        line.touch = true;
+        joined = false;
+        i = j + 1;
+      }
     } else if (is_switch) {
       const char s = letter;
       ++i;
@@ -357,6 +378,8 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
           line.target->mode = s;
         else if (!line.sources.empty())
           line.sources.back().mode = s;
+      } else if (s == 'Y') {
+        line.ask = false;
       } else if (s != 'V') {  // the host checks every write; /V needs nothing more
         Line(std::string(Text(Message::InvalidSwitch)) + "/" + rest[i]);
         return 1;
@@ -381,13 +404,21 @@ int CommandInterpreter::ExpandSources(const CopyLine& line, std::vector<CopyPiec
     if (const DosDevice d = DeviceAt(path); d != DosDevice::kNone && !HasWildcards(path.names.back())) {
       if (const int rc = DeviceDirectory(path); rc != kDosOk) return FailFor(rc);
       if (name.mode == 'B') return Fail(Message::BinaryFromDevice);
-      pieces.push_back({path, d, name.mode, true});
+      pieces.push_back({path, d, name.mode, true, path.names.back()});
       continue;
     }
     HostEntry entry;
     std::string pattern = path.Text();
-    if (path.names.empty() || (!HasWildcards(path.names.back()) && dos_.Stat(path, entry) == kDosOk && entry.is_dir))
+    // Names are shown as typed, upper-cased, with each match filled in.
+    std::string typed = DosUpper(name.text);
+    const bool whole =
+        path.names.empty() || (!HasWildcards(path.names.back()) && dos_.Stat(path, entry) == kDosOk && entry.is_dir);
+    if (whole) {
       pattern += path.names.empty() ? "*.*" : "\\*.*";
+      if (!typed.empty() && typed.back() != '\\' && typed.back() != '/' && typed.back() != ':') typed += '\\';
+    } else {
+      typed.erase(typed.find_last_of("\\/:") + 1);
+    }
     wildcards = wildcards || HasWildcards(pattern);
     std::vector<DosDirEntry> found;
     DosPath dir;
@@ -397,17 +428,30 @@ int CommandInterpreter::ExpandSources(const CopyLine& line, std::vector<CopyPiec
     }
     pieces.reserve(pieces.size() + found.size());
     for (const auto& e : found)
-      if (!e.is_dir) pieces.push_back({Child(dir, e.name), DosDevice::kNone, name.mode, false});
+      if (!e.is_dir) pieces.push_back({Child(dir, e.name), DosDevice::kNone, name.mode, false, typed + e.name});
   }
   return 0;
 }
 
 int CommandInterpreter::Copy(std::string_view rest) {
   CopyLine line;
+  // COPYCMD gives /Y or /-Y before the command line does.
+  const std::string preset = DosUpper(dos_.GetEnv("COPYCMD"));
+  for (const std::string& word : SplitArguments(preset)) {
+    if (word == "/Y") line.ask = false;
+    if (word == "/-Y") line.ask = true;
+  }
   if (ParseCopy(rest, line) != 0) return 1;
+  // Only a user at the prompt is asked before a file is overwritten.
+  copy_ask_ = interactive_ && line.ask.value_or(true);
+  if (line.touch) return Touch(line);
+  if (line.plus && line.target && HasWildcards(line.sources.front().text) && HasWildcards(line.target->text))
+    return CopyPaired(line);
   std::vector<CopyPiece> pieces;
   bool wildcards = false;
   if (ExpandSources(line, pieces, wildcards) != 0) return 1;
+  // Names are shown only when combining or for a pattern.
+  copy_show_ = wildcards || line.plus;
 
   // The target: a device, a directory, a pattern or one file; `COPY A+B`
   // appends to A.
@@ -450,7 +494,7 @@ int CommandInterpreter::Copy(std::string_view rest) {
   // Combined into a directory: under the first source's name.
   if (combine && into_directory) target = Child(target, pieces.front().path.names.back());
   int copied = 0;
-  const int result = combine ? Combine(pieces, target, target_ascii, true, copied)
+  const int result = combine ? Combine(pieces, target, target_ascii, copy_show_, copied)
                              : CopyEach(pieces, target, into_directory, to_pattern, target_ascii, copied);
   Line(Number("%9lld", copied) + std::string(Text(Message::FilesCopied)));
   return result;
@@ -471,8 +515,9 @@ int CommandInterpreter::CopyEach(const std::vector<CopyPiece>& pieces, const Dos
       if (new_name.empty()) return Fail(Message::InvalidName);
       to.names.back() = new_name;
     }
-    Line(piece.device == DosDevice::kNone ? piece.path.Text() : piece.path.names.back());
+    if (copy_show_) Line(piece.shown);
     if (to == piece.path && piece.device == DosDevice::kNone) return Fail(Message::CopyOntoItself);
+    if (!MayOverwrite(to)) continue;
     if (piece.device == DosDevice::kNone && !piece.ascii && !target_ascii && DeviceAt(to) == DosDevice::kNone) {
       // The common case, host-fast.
       if (!run) {
@@ -496,16 +541,20 @@ int CommandInterpreter::CopyEach(const std::vector<CopyPiece>& pieces, const Dos
 // out, as DOS leaves it out (DOS has already lost its content by then; here
 // the old content stays until the new one is complete).
 int CommandInterpreter::Combine(const std::vector<CopyPiece>& pieces, const DosPath& target, bool target_ascii,
-                                bool show_names, int& copied) {
+                                bool show_names, int& copied, bool touch) {
   CopySink sink(*this, target);
-  if (pieces.size() == 1 && pieces[0].path == target && pieces[0].device == DosDevice::kNone)
+  if (!touch && pieces.size() == 1 && pieces[0].path == target && pieces[0].device == DosDevice::kNone)
     return Fail(Message::CopyOntoItself);
+  if (!touch && (pieces.empty() || pieces[0].path != target) && show_names && !MayOverwrite(target)) return 0;
   if (sink.Begin() != 0) return 1;
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const CopyPiece& piece = pieces[i];
-    if (i > 0 && piece.path == target && piece.device == DosDevice::kNone) continue;
-    if (show_names) Line(piece.device == DosDevice::kNone ? piece.path.Text() : piece.path.names.back());
+    if (show_names) Line(piece.shown);
+    if (i > 0 && piece.path == target && piece.device == DosDevice::kNone) {
+      Line(Text(Message::ContentLost));
+      continue;
+    }
     if (Pour(piece, sink, bytes) != 0) {
       sink.Finish(false);
       return 1;
@@ -521,6 +570,109 @@ int CommandInterpreter::Combine(const std::vector<CopyPiece>& pieces, const DosP
   if (sink.Finish(keep) != 0) return 1;
   if (keep || sink.IsDevice()) copied = 1;
   return 0;
+}
+
+// At the prompt, before a file is overwritten: J this one, N not this one,
+// A this and every other one; the end of input is N. True to go on.
+bool CommandInterpreter::MayOverwrite(const DosPath& target) {
+  if (!copy_ask_ || DeviceAt(target) != DosDevice::kNone) return true;
+  HostEntry e;
+  if (dos_.Stat(target, e) != kDosOk || e.is_dir) return true;
+  for (;;) {
+    Write(target.Text() + std::string(Text(Message::OverwriteQuestion)));
+    std::string answer;
+    if (!in_ || !in_(answer)) {
+      Line("");
+      return false;
+    }
+    Line("");
+    const std::size_t first = answer.find_first_not_of(" \t");
+    const char c = first == std::string::npos ? '\0' : DosUpper(answer[first]);
+    if (c == 'J') return true;
+    if (c == 'N') return false;
+    if (c == 'A') {
+      copy_ask_ = false;
+      return true;
+    }
+  }
+}
+
+// "COPY /B A+,,": each file is written anew with its own content (as text
+// without /B: up to its Ctrl-Z, with one at the end), so it gets the current
+// date and time.
+int CommandInterpreter::Touch(const CopyLine& line) {
+  if (line.target) return Fail(Message::TooManyParameters);
+  std::vector<CopyPiece> pieces;
+  bool wildcards = false;
+  if (ExpandSources(line, pieces, wildcards) != 0) return 1;
+  copy_show_ = wildcards;
+  int copied = 0, result = 0;
+  for (CopyPiece& piece : pieces) {
+    if (piece.device != DosDevice::kNone) continue;
+    piece.ascii = piece.mode != 'B';
+    if (copy_show_) Line(piece.shown);
+    int one = 0;
+    if ((result = Combine({piece}, piece.path, piece.ascii, false, one, true)) != 0) break;
+    copied += one;
+  }
+  if (pieces.empty()) result = Fail(Message::FileNotFound);
+  Line(Number("%9lld", copied) + std::string(Text(Message::FilesCopied)));
+  return result;
+}
+
+// "COPY *.TXT+*.REF *.DOC": each match of the first pattern is combined with
+// the files of the later patterns that have its name (A.TXT with A.REF) into
+// the target the target pattern gives it (A.DOC).
+int CommandInterpreter::CopyPaired(const CopyLine& line) {
+  CopyLine first = line;
+  first.sources.resize(1);
+  std::vector<CopyPiece> firsts;
+  bool wildcards = false;
+  if (ExpandSources(first, firsts, wildcards) != 0) return 1;
+  copy_show_ = true;
+  DosPath target;
+  if (dos_.Canonicalize(line.target->text, target, true) != kDosOk || target.names.empty())
+    return Fail(Message::InvalidName);
+  const char target_mode = line.target->mode ? line.target->mode : line.sources.back().mode;
+  int copied = 0;
+  for (const CopyPiece& lead : firsts) {
+    const std::string& name = lead.path.names.back();
+    std::vector<CopyPiece> group = {lead};
+    for (std::size_t k = 1; k < line.sources.size(); ++k) {
+      const CopyName& later = line.sources[k];
+      CopyLine one;
+      one.plus = true;
+      one.sources = {later};
+      if (HasWildcards(later.text)) {
+        // The later pattern with this file's name filled in.
+        std::string text = later.text;
+        const std::size_t cut = text.find_last_of("\\/:") + 1;
+        DosPath p;
+        if (dos_.Canonicalize(text, p, true) != kDosOk || p.names.empty()) continue;
+        const std::string filled = ApplyTargetPattern(name, p.names.back());
+        if (filled.empty()) continue;
+        one.sources[0].text = text.substr(0, cut) + filled;
+      }
+      std::vector<CopyPiece> found;
+      bool more = false;
+      if (ExpandSources(one, found, more) != 0) return 1;
+      group.insert(group.end(), found.begin(), found.end());
+    }
+    for (CopyPiece& p : group)
+      if (p.device == DosDevice::kNone) p.ascii = p.mode != 'B';
+    DosPath to = target;
+    to.names.back() = ApplyTargetPattern(name, target.names.back());
+    if (to.names.back().empty()) return Fail(Message::InvalidName);
+    int one = 0;
+    if (const int rc = Combine(group, to, target_mode != 'B', true, one); rc != 0) {
+      Line(Number("%9lld", copied) + std::string(Text(Message::FilesCopied)));
+      return rc;
+    }
+    copied += one;
+  }
+  if (firsts.empty()) Fail(Message::FileNotFound);
+  Line(Number("%9lld", copied) + std::string(Text(Message::FilesCopied)));
+  return firsts.empty() ? 1 : 0;
 }
 
 // Reads one source into the sink; 0, or 1 with the error reported.
@@ -596,8 +748,41 @@ bool CommandInterpreter::ConfirmDeleteAll() {
   }
 }
 
+// J (true) or N (false) for one file under DEL /P; end of input is N.
+bool CommandInterpreter::ConfirmDelete(const DosPath& file) {
+  for (;;) {
+    Write(file.Text() + std::string(Text(Message::DeleteQuestion)));
+    std::string answer;
+    if (!in_ || !in_(answer)) {
+      Line("");
+      return false;
+    }
+    Line("");
+    const std::size_t first = answer.find_first_not_of(" \t");
+    const char c = first == std::string::npos ? '\0' : DosUpper(answer[first]);
+    if (c == 'J') return true;
+    if (c == 'N') return false;
+  }
+}
+
 int CommandInterpreter::Delete(std::string_view rest) {
-  const Args args = SplitArguments(rest);
+  // The names, and /P (ask for each file) before, after or stuck to one.
+  Args args;
+  bool each = false;
+  for (const std::string& word : SplitArguments(rest)) {
+    std::size_t slash = word.find('/');
+    if (slash != 0) args.push_back(word.substr(0, slash));
+    while (slash != std::string::npos) {
+      const std::size_t next = word.find('/', slash + 1);
+      const std::string sw = word.substr(slash, next == std::string::npos ? std::string::npos : next - slash);
+      if (DosUpper(sw) != "/P") {
+        Line(std::string(Text(Message::InvalidSwitch)) + sw);
+        return 1;
+      }
+      each = true;
+      slash = next;
+    }
+  }
   if (args.empty()) return Fail(Message::ParameterMissing);
   if (args.size() > 1) return Fail(Message::TooManyParameters);
   DosPath path;
@@ -611,18 +796,19 @@ int CommandInterpreter::Delete(std::string_view rest) {
   std::vector<DosDirEntry> found;
   DosPath dir;
   if (const int rc = dos_.Find(pattern, found, dir); rc != kDosOk) return FailFor(rc);
-  // Every name of the directory (all '?' once parsed): ask first.
-  if ((whole || PatternForm(path.names.back()) == std::string(11, '?')) && !ConfirmDeleteAll()) return 0;
+  // Every name of the directory (all '?' once parsed): ask first, unless
+  // each file is asked for anyway.
+  if (!each && (whole || PatternForm(path.names.back()) == std::string(11, '?')) && !ConfirmDeleteAll()) return 0;
   int result = 0;
-  int deleted = 0;
+  int matched = 0;
   for (const auto& e : found) {
     if (e.is_dir) continue;
-    if (const int rc = dos_.Delete(Child(dir, e.name).Text()); rc != kDosOk)
-      result = FailFor(rc);
-    else
-      ++deleted;
+    ++matched;
+    const DosPath file = Child(dir, e.name);
+    if (each && !ConfirmDelete(file)) continue;
+    if (const int rc = dos_.Delete(file.Text()); rc != kDosOk) result = FailFor(rc);
   }
-  if (deleted == 0 && result == 0) return Fail(Message::FileNotFound);
+  if (matched == 0 && result == 0) return Fail(Message::FileNotFound);
   return result;
 }
 

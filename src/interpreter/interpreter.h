@@ -109,12 +109,16 @@ class CommandInterpreter {
   int CopyEach(const std::vector<CopyPiece>& pieces, const DosPath& target, bool into_directory, bool to_pattern,
                bool target_ascii, int& copied);
   int Combine(const std::vector<CopyPiece>& pieces, const DosPath& target, bool target_ascii, bool show_names,
-              int& copied);
+              int& copied, bool touch = false);
+  int Touch(const CopyLine& line);
+  int CopyPaired(const CopyLine& line);
+  bool MayOverwrite(const DosPath& target);
   int Pour(const CopyPiece& piece, CopySink& sink, std::uint64_t& bytes);
   // The text the device CON gives: input lines up to a Ctrl-Z or the end.
   std::string ReadConsole();
   // J (true) or N (false) to "delete every file?"; end of input is N.
   bool ConfirmDeleteAll();
+  bool ConfirmDelete(const DosPath& file);
   PrinterPort& Printer();
   int DeviceDirectory(const DosPath& device);
 
@@ -135,7 +139,9 @@ class CommandInterpreter {
   bool interactive_ = false;
   bool verify_ = false;
   bool break_ = false;
-  int dir_lines_ = 0;  // lines DIR /P has written since its last pause
+  int dir_lines_ = 0;
+  bool copy_ask_ = false;   // this COPY asks before it overwrites a file
+  bool copy_show_ = false;  // this COPY shows the names it copies  // lines DIR /P has written since its last pause
 };
 
 // The 8.3 name that a target pattern gives a source name, position by

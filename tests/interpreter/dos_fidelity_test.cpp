@@ -161,10 +161,8 @@ TEST(DosFidelity, DeleteEveryFileAsksFirst) {
 TEST(DosFidelity, CopyCombinesAndAppends) {
   // DOSBox made the same files without the closing Ctrl-Z, except where noted.
   RunCases({
-      {"COPY A.TXT+B.TXT C.OUT",
-       0,
-       "C:\\W\\A.TXT\r\nC:\\W\\B.TXT\r\n        1 Datei(en) kopiert",
-       {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
+      // The names as typed (upper-cased), each match filled in.
+      {"COPY A.TXT+B.TXT C.OUT", 0, "A.TXT\r\nB.TXT\r\n        1 Datei(en) kopiert", {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY A.TXT + B.TXT C.OUT", 0, "1 Datei(en) kopiert", {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY /B Z.BIN+Y.BIN C.OUT", 0, "", {{"C.OUT", "zz\x1azzyy\x1ayy"}}},
       {"COPY Z.BIN/B+Y.BIN C.OUT", 0, "", {{"C.OUT", "zz\x1azzyy\x1ayy"}}},
@@ -178,10 +176,7 @@ TEST(DosFidelity, CopyCombinesAndAppends) {
       // DOSBox ignores text mode and never combines a wildcard source.
       {"COPY Z.BIN+Y.BIN C.OUT", 0, "", {{"C.OUT", "zzyy\x1a"}}},
       {"COPY Z.BIN+Y.BIN/B C.OUT", 0, "", {{"C.OUT", "zzyy\x1ayy"}}},
-      {"COPY *.TXT ALLE.TXT",
-       0,
-       "C:\\W\\A.TXT\r\nC:\\W\\B.TXT\r\n        1 Datei(en) kopiert",
-       {{"ALLE.TXT", "aaa\r\nbbb\r\n\x1a"}}},
+      {"COPY *.TXT ALLE.TXT", 0, "A.TXT\r\nB.TXT\r\n        1 Datei(en) kopiert", {{"ALLE.TXT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY *.BIN S\\ALLE", 0, "", {{"S/ALLE", "yyzz\x1a"}}},
       // DOSBox ignores /A and refuses /V.
       {"COPY /A Z.BIN Z2.BIN", 0, "", {{"Z2.BIN", "zz\x1a"}}},        // one file as text
@@ -192,7 +187,10 @@ TEST(DosFidelity, CopyCombinesAndAppends) {
       {"COPY C:/W/A.TXT/A+B.TXT C:/W/S/C.OUT/B", 0, "", {{"S/C.OUT", "aaa\r\nbbb\r\n"}}},  // '/' inside names
       // B+A into A: A's old content is not taken in again (MS-DOS has lost it
       // by then); DOSBox makes bbb twice.
-      {"COPY B.TXT+A.TXT A.TXT", 0, "", {{"A.TXT", "bbb\r\n\x1a"}}},
+      {"COPY B.TXT+A.TXT A.TXT",
+       0,
+       "B.TXT\r\nA.TXT\r\nInhalt des Ziels vor dem Kopieren verloren\r\n",
+       {{"A.TXT", "bbb\r\n\x1a"}}},
   });
 }
 

@@ -6,22 +6,65 @@
 # recorded; it is not part of `make test` (DOSBox is no test dependency).
 #
 #   tests/interpreter/dosbox_reference.sh 'copy A.TXT+B.TXT C.OUT' 'ren A.TXT C.TXT'
+#   tests/interpreter/dosbox_reference.sh --compare 'dir /b' 'vol'
+#   tests/interpreter/dosbox_reference.sh --compare --all
 #
-# Needs the Debian package dosbox. Never give it `COPY NUL X` or `TYPE NUL`:
-# DOSBox 0.74 reads endless zero bytes from NUL (the file size is capped).
+# --compare runs each command in the bundled interpreter too (build/ or
+# $KDV_BUILD) and prints both, marked "same" or "differs"; the interpreter
+# speaks German, so its texts always differ: compare the trees, the names and
+# the numbers. --all runs the list below: the commands of the prompt
+# (docs/commands.md says where DOSBox departs from MS-DOS, and there MS-DOS
+# holds).
+#
+# A command with its own redirection (>) keeps it; any other command's output
+# is caught in C:\OUT.LOG. Needs the Debian package dosbox. Never give it
+# `COPY NUL X` or `TYPE NUL`: DOSBox 0.74 reads endless zero bytes from NUL
+# (the file size is capped).
 set -euo pipefail
 command -v dosbox >/dev/null || { echo "dosbox is not installed" >&2; exit 2; }
+compare=0
+if [ "${1:-}" = --compare ]; then compare=1; shift; fi
+commands=("$@")
+if [ "${1:-}" = --all ]; then
+  commands=(
+    'dir' 'dir S\*.*' 'dir S' 'dir S\?' 'dir C:\' 'dir /w' 'dir/w' 'dir /b' 'dir /s' 'dir /s /b' 'dir /l'
+    'dir /a' 'dir /ad' 'dir /a:d' 'dir /a-d' 'dir /o' 'dir /on' 'dir /o-n' 'dir /os' 'dir /x' 'dir /p'
+    'vol' 'vol c:' 'rem del *.*' 'set' 'set X=1' 'path' 'prompt $n$g' 'verify' 'verify on' 'break' 'date' 'time'
+    'echo,hallo' 'echo;hallo' 'cd;' 'copy A.TXT;X.TXT' 'copy A.TXT,X.TXT' 'copy A.TXT=X.TXT'
+    'echo hallo > X.TXT' 'echo hallo >> A.TXT' 'type A.TXT > S\A.TXT' 'dir > NUL' 'echo j | del *.*'
+    'copy /b A.TXT+,,' 'copy *.TXT+*.BIN *.OUT' 'copy A.TXT+B.TXT' 'copy B.TXT+A.TXT A.TXT' 'copy *.TXT S'
+    'del /p A.TXT' 'md /?' 'copy /?'
+  )
+fi
+build=${KDV_BUILD:-$(cd "$(dirname "$0")/../.." && pwd)/build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for command in "$@"; do
+
+fresh_tree() {
   rm -rf "$work/c"
   mkdir -p "$work/c/W/S"
   printf 'aaa\r\n' >"$work/c/W/A.TXT"
   printf 'bbb\r\n' >"$work/c/W/B.TXT"
   printf 'zz\x1azz' >"$work/c/W/Z.BIN"
   printf 'yy\x1ayy' >"$work/c/W/Y.BIN"
+}
+
+show_tree() {
+  (cd "$work/c/W" && find . -mindepth 1 | sort | while read -r f; do
+    if [ -d "$f" ]; then echo "  ${f#./}/"; continue; fi
+    content=$(cat "$f"; printf x)
+    printf '  %s: %q\n' "${f#./}" "${content%x}"
+  done)
+}
+
+in_dosbox() {
+  fresh_tree
   # A batch file: a long [autoexec] is dropped silently.
-  printf '%s > C:\\OUT.LOG\r\n' "$command" >"$work/c/T.BAT"
+  if [[ $1 == *'>'* ]]; then
+    printf '%s\r\n' "$1" >"$work/c/T.BAT"
+  else
+    printf '%s > C:\\OUT.LOG\r\n' "$1" >"$work/c/T.BAT"
+  fi
   cat >"$work/dosbox.conf" <<EOC
 [cpu]
 cycles=max
@@ -35,11 +78,29 @@ EOC
   ( ulimit -f 200000
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 30 dosbox -conf "$work/dosbox.conf" -noconsole \
       >/dev/null 2>&1 ) || true
-  echo "## $command"
   tr -d '\r' <"$work/c/OUT.LOG" 2>/dev/null || true
-  (cd "$work/c/W" && find . -mindepth 1 | sort | while read -r f; do
-    if [ -d "$f" ]; then echo "  ${f#./}/"; continue; fi
-    content=$(cat "$f"; printf x)
-    printf '  %s: %q\n' "${f#./}" "${content%x}"
-  done)
+  rm -f "$work/c/OUT.LOG" "$work/c/T.BAT"
+  show_tree
+}
+
+in_interpreter() {
+  fresh_tree
+  (cd "$work/c/W" && KORMELDAVINTE_DRIVE_C="$work/c" "$build/kormeldavinte-command" "/C $1" </dev/null 2>&1 |
+    iconv -f CP437 -t UTF-8 | tr -d '\r') || true
+  show_tree
+}
+
+for command in "${commands[@]}"; do
+  echo "## $command"
+  if [ "$compare" = 0 ]; then
+    in_dosbox "$command"
+    continue
+  fi
+  dosbox_says=$(in_dosbox "$command")
+  ours=$(in_interpreter "$command")
+  if [ "$dosbox_says" = "$ours" ]; then echo "same"; else echo "differs"; fi
+  echo "-- DOSBox"
+  echo "$dosbox_says"
+  echo "-- kormeldavinte-command"
+  echo "$ours"
 done

@@ -230,7 +230,8 @@ TEST(Interpreter, CopyStoppedPartWayLeavesNothingHalfWritten) {
       else
         EXPECT_EQ(truncate(big.c_str(), 1 << 20), 0);
     };
-    ASSERT_EQ(s.dos.Execute(kInterpreter, "/C COPY A:\\BIG.BIN C:\\", sink, &code), 0);
+    // A pattern, so that COPY names the file before it copies it.
+    ASSERT_EQ(s.dos.Execute(kInterpreter, "/C COPY A:\\BIG.B* C:\\", sink, &code), 0);
     SCOPED_TRACE(signal);
     EXPECT_TRUE(acted);
     EXPECT_NE(code, 0);

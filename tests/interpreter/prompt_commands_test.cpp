@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -449,6 +450,109 @@ TEST(PromptCommands, ANotReadyDriveAsksAtThePromptOnly) {
   EXPECT_EQ(h.Run("A:", "A\n"), 1);
   EXPECT_EQ(h.Run("ECHO A:"), 0);
   EXPECT_EQ(h.out, "A:\r\n");
+}
+
+TEST(PromptCommands, CopyShowsNamesOnlyWhenCombiningOrForAPattern) {
+  RunCases({
+      // One file: only the count.
+      {"COPY A.TXT X.TXT", 0, {"        1 Datei(en) kopiert\r\n"}, {"A.TXT"}},
+      // As typed, upper-cased, with each match filled in.
+      {"COPY *.TXT S", 0, {"A.TXT\r\nB.TXT\r\n        2 Datei(en) kopiert"}, {"C:\\W"}},
+      {"copy c:*.txt s", 0, {"C:A.TXT\r\nC:B.TXT\r\n"}},
+      {"COPY ..\\W\\A.TXT+b.txt X.TXT", 0, {"..\\W\\A.TXT\r\nB.TXT\r\n        1 Datei(en) kopiert"}},
+      {"COPY S E", 0, {"S\\IN.TXT\r\n        1 Datei(en) kopiert"}},  // a directory: its files
+  });
+}
+
+TEST(PromptCommands, CopyPlusCommaCommaGivesTheCurrentTime) {
+  Headless h;
+  const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::filesystem::last_write_time(h.c / "W/A.TXT", old_time);
+  h.c.Write("W/T.TXT", "aaa\r\n\x1arest");
+  std::filesystem::last_write_time(h.c / "W/T.TXT", old_time);
+  EXPECT_EQ(h.Run("COPY /B A.TXT+,,"), 0) << h.out;
+  EXPECT_NE(h.out.find("1 Datei(en) kopiert"), std::string::npos) << h.out;
+  EXPECT_EQ(h.File("A.TXT"), "aaa\r\n");  // binary: the content as it was
+  EXPECT_GT(std::filesystem::last_write_time(h.c / "W/A.TXT"), old_time + std::chrono::hours(24 * 399));
+  EXPECT_EQ(h.Run("COPY T.TXT+,,"), 0);  // as text: up to the Ctrl-Z, one at the end
+  EXPECT_EQ(h.File("T.TXT"), "aaa\r\n\x1a");
+  EXPECT_GT(std::filesystem::last_write_time(h.c / "W/T.TXT"), old_time + std::chrono::hours(24 * 399));
+  EXPECT_EQ(h.Run("COPY /B FEHLT.TXT+,,"), 1);
+  EXPECT_NE(h.out.find("Datei nicht gefunden"), std::string::npos);
+}
+
+TEST(PromptCommands, CopyCombinesPatternsPairwise) {
+  Headless h;
+  h.c.Write("W/A.REF", "ref\r\n");
+  // Each .TXT with the .REF of its name (if any) into the .DOC of its name.
+  EXPECT_EQ(h.Run("COPY *.TXT+*.REF *.DOC"), 0) << h.out;
+  EXPECT_EQ(h.File("A.DOC"), "aaa\r\nref\r\n\x1a");
+  EXPECT_EQ(h.File("B.DOC"), "bbbbb\r\n\x1a");
+  EXPECT_NE(h.out.find("A.TXT\r\nA.REF\r\nB.TXT\r\n        2 Datei(en) kopiert"), std::string::npos) << h.out;
+  EXPECT_EQ(h.Run("COPY /B *.TXT+*.REF S\\*.OUT"), 0) << h.out;
+  EXPECT_EQ(h.File("S/A.OUT"), "aaa\r\nref\r\n");
+}
+
+TEST(PromptCommands, CopyAsksBeforeOverwritingAtThePromptOnly) {
+  const std::string question = "C:\\W\\B.TXT überschreiben (Ja/Nein/Alle)? ";
+  struct Ask {
+    const char* line;
+    const char* copycmd;
+    const char* input;
+    bool asked;
+    std::string b;  // B.TXT afterwards
+  };
+  const std::vector<Ask> cases = {
+      {"COPY A.TXT B.TXT", "", "N\n", true, "bbbbb\r\n"},
+      {"COPY A.TXT B.TXT", "", "ja\n", true, "aaa\r\n"},
+      {"COPY A.TXT B.TXT", "", "", true, "bbbbb\r\n"},  // no answer: not overwritten
+      {"COPY A.TXT B.TXT", "", "x\nA\n", true, "aaa\r\n"},
+      {"COPY /Y A.TXT B.TXT", "", "", false, "aaa\r\n"},
+      {"COPY A.TXT B.TXT", "/Y", "", false, "aaa\r\n"},
+      {"COPY A.TXT B.TXT /-Y", "/Y", "N\n", true, "bbbbb\r\n"},  // the command line wins
+      {"COPY A.TXT+Z.BIN B.TXT", "", "N\n", true, "bbbbb\r\n"},
+      {"COPY A.TXT X.TXT", "", "", false, "bbbbb\r\n"},  // nothing to overwrite
+  };
+  for (const Ask& k : cases) {
+    Headless h(Environment{{"COPYCMD", k.copycmd}});
+    h.shell->SetInteractive(true);
+    h.Run(k.line, k.input);
+    EXPECT_EQ(h.out.find(question) != std::string::npos, k.asked) << k.line << "\n" << h.out;
+    EXPECT_EQ(h.File("B.TXT"), k.b) << k.line;
+  }
+  // Alle: the other files without asking.
+  Headless h;
+  h.c.Write("W/S/A.TXT", "alt");
+  h.c.Write("W/S/B.TXT", "alt");
+  h.shell->SetInteractive(true);
+  EXPECT_EQ(h.Run("COPY *.TXT S", "A\n"), 0);
+  EXPECT_EQ(h.File("S/A.TXT"), "aaa\r\n");
+  EXPECT_EQ(h.File("S/B.TXT"), "bbbbb\r\n");
+  EXPECT_EQ(h.out.find("S\\B.TXT überschreiben"), std::string::npos) << h.out;
+  // Under /C nobody is asked, not even with /-Y.
+  Headless c;
+  EXPECT_EQ(c.Run("COPY /-Y A.TXT B.TXT"), 0);
+  EXPECT_EQ(c.out.find("überschreiben"), std::string::npos);
+  EXPECT_EQ(c.File("B.TXT"), "aaa\r\n");
+}
+
+TEST(PromptCommands, DelAsksForEachFileWithP) {
+  const std::string ask_a = "C:\\W\\A.TXT,    Löschen (J/N)? ";
+  Headless h;
+  EXPECT_EQ(h.Run("DEL /P *.TXT", "J\nN\n"), 0);
+  EXPECT_NE(h.out.find(ask_a + "\r\nC:\\W\\B.TXT,    Löschen (J/N)? "), std::string::npos) << h.out;
+  EXPECT_FALSE(Exists(h.c / "W/A.TXT"));
+  EXPECT_TRUE(Exists(h.c / "W/B.TXT"));
+  // Under /P every name is asked for instead of "Sind Sie sicher".
+  EXPECT_EQ(h.Run("DEL *.* /P", "N\nN\n"), 0);
+  EXPECT_EQ(h.out.find("Sind Sie sicher"), std::string::npos) << h.out;
+  EXPECT_TRUE(Exists(h.c / "W/B.TXT"));
+  EXPECT_EQ(h.Run("DEL B.TXT/P", "x\nj\n"), 0);  // asked again until J or N
+  EXPECT_FALSE(Exists(h.c / "W/B.TXT"));
+  EXPECT_EQ(h.Run("DEL Z.BIN /P"), 0);  // no answer: kept
+  EXPECT_TRUE(Exists(h.c / "W/Z.BIN"));
+  EXPECT_EQ(h.Run("DEL /Q Z.BIN"), 1);
+  EXPECT_EQ(h.out, "Ungültiger Schalter - /Q\r\n");
 }
 
 }  // namespace
