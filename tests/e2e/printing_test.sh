@@ -45,7 +45,7 @@ expect_corners "question box" 12 9 68 13 "╔╗╚╝"
 expect_at "question" 15 11 "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
 [ ! -e "$LPT" ] || kdv_fail "the printer file exists before anything was printed"
 kdv_keys x
-sleep 0.2
+sleep 0.2  # a key that must change nothing shows nothing to wait for: time to do harm
 kdv_wait_for "Soll der Drucker beim Seitenwechsel anhalten? (J/N)"
 kdv_keys n
 kdv_wait_for "Bitte den Drucker einschalten!"
@@ -92,6 +92,8 @@ kdv_wait_for "$query"
 width=$((${#query} + 5))
 expect_corners "not-ready box" 6 19 $((6 + width + 1)) 21 "┌┐└┘"
 expect_at "not-ready text" 7 20 "$(printf '%*s' $(( (width - ${#query}) / 2 )) '')$query"
+# Esc and Enter change nothing, J asks again: the same screen either way,
+# so each is given time to do harm before the screen is looked at.
 kdv_keys Escape Enter
 sleep 0.3
 kdv_wait_for "$query"
