@@ -54,14 +54,25 @@ writing_in_target() {
   return 1
 }
 
-# Waits until the copy writes the large file.
+# Waits until the copy writes the large file; COPY_PIDS are then the
+# processes of that command (the interpreter, and the wrapper around it).
 wait_big_copy() {
   local i
   for i in $(seq 1 200); do
-    writing_in_target && return 0
+    writing_in_target && COPY_PIDS=$(our_interpreters) && return 0
     sleep 0.05
   done
   kdv_fail "$1: the copy of the large file did not start"
+}
+
+# True while a process of that command still runs (looked at cheaply, so
+# that the time it takes to stop is measured, not the looking).
+copy_runs() {
+  local pid
+  for pid in $COPY_PIDS; do
+    [ -e "/proc/$pid" ] && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null && return 0
+  done
+  return 1
 }
 
 # The interpreters (and wrappers) of this test's runs: other tests run the
@@ -97,7 +108,7 @@ esc() { kdv_keys Escape; sleep 0.15; }
   wait_big_copy "Ctrl+C ($comspec)"
   kdv_keys C-c
   start=$(date +%s%N)
-  for i in $(seq 1 40); do interpreters_left || break; sleep 0.05; done
+  for i in $(seq 1 100); do copy_runs || break; sleep 0.02; done
   took=$(( ($(date +%s%N) - start) / 1000000 ))
   [ "$took" -lt 1000 ] || kdv_fail "Ctrl+C ($comspec): the copy went on for $took ms"
   kdv_wait_for "KORMELDAVINTE konnte nicht installiert werden!" 10
@@ -138,9 +149,9 @@ done
   wait_big_copy "$what"
   kill -KILL "$(kdv_pid)"
   start=$(date +%s%N)
-  for i in $(seq 1 100); do interpreters_left || break; sleep 0.05; done
+  for i in $(seq 1 250); do copy_runs || break; sleep 0.02; done
   took=$(( ($(date +%s%N) - start) / 1000000 ))
-  interpreters_left && kdv_fail "$what: the copy still runs $took ms after the installer was killed"
+  copy_runs && kdv_fail "$what: the copy still runs $took ms after the installer was killed"
   [ "$took" -lt 1000 ] || kdv_fail "$what: the copy went on for $took ms after the installer was killed"
   kdv_expect_eq "$what: exit code" 137 "$(kdv_wait_exit 10)"
   expect_clean "$what"
