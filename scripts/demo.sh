@@ -13,16 +13,16 @@ for fd in 0 1; do
   if [ ! -t $fd ]; then
     [ $fd = 0 ] && what="standard input" || what="standard output"
     echo "make demo: $what is not a terminal (a pipe or a file, as with '| tee')." >&2
-    echo "make demo: run 'make demo' directly in a terminal of at least 80 x 25; to keep a log of the build," \
-      "run 'make build 2>&1 | tee log' first." >&2
+    echo "make demo: run 'make demo' directly in a terminal of at least 80 x 25;" >&2
+    echo "make demo: to keep a log of the build, run 'make build 2>&1 | tee log' first." >&2
     exit 1
   fi
 done
 rows=$(tput lines 2>/dev/null || echo 0)
 cols=$(tput cols 2>/dev/null || echo 0)
 if [ "$rows" -lt 25 ] || [ "$cols" -lt 80 ]; then
-  echo "make demo: this terminal has $cols x $rows characters; the installer needs 80 x 25 and asks you to" \
-    "enlarge the window until it has them."
+  echo "make demo: this terminal has $cols x $rows characters; the installer needs 80 x 25"
+  echo "make demo: and asks you to enlarge the window until it has them."
 fi
 
 # Only the two programs and the sample distribution, with only what running
@@ -33,6 +33,10 @@ bash "$root/scripts/ensure-deps.sh" run || exit 1
   exit 1
 
 sandbox="$build/demo"
+# The notes at the end name the sandbox from where make demo was started
+# when it lies below, so that they fit 80 columns.
+shown="$sandbox"
+case "$sandbox" in "$PWD"/*) shown="${sandbox#"$PWD"/}" ;; esac
 rm -rf "$sandbox"
 mkdir -p "$sandbox/A" "$sandbox/C" "$sandbox/D"
 cp -R "$build/dist/." "$sandbox/A/"
@@ -53,16 +57,16 @@ status=$?
 
 echo
 echo "The installer ended with exit code $status."
-echo "Distribution (drive A:):      $sandbox/A"
-echo "Installed files (drive C:):   $sandbox/C"
+echo "Distribution (drive A:):      $shown/A"
+echo "Installed files (drive C:):   $shown/C"
 if [ -n "$(ls -A "$sandbox/C" 2>/dev/null)" ]; then
   (cd "$sandbox/C" && find . -mindepth 1 | sed 's|^\./|  |' | sort)
 else
   echo "  (nothing installed on C:)"
 fi
-echo "360 KB medium (drive D:):     $sandbox/D"
-echo "Printer output (LPT1):        $sandbox/drucker.txt"
+echo "360 KB medium (drive D:):     $shown/D"
+echo "Printer output (LPT1):        $shown/drucker.txt"
 [ -s "$sandbox/drucker.txt" ] || echo "  (nothing printed)"
-echo "  The printer gets code page 437 with CR LF line ends, as on DOS; to read the file:"
-echo "  iconv -f CP437 -t UTF-8 $sandbox/drucker.txt | tr -d '\\r'"
+echo "  The printer gets code page 437 with CR LF line ends, as on DOS; to read it:"
+echo "  iconv -f CP437 -t UTF-8 $shown/drucker.txt | tr -d '\\r'"
 exit "$status"

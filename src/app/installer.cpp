@@ -1,5 +1,7 @@
 #include "app/installer.h"
 
+#include <array>
+
 namespace kdv {
 
 Installer::Installer(Pc& pc)
@@ -54,6 +56,15 @@ int Installer::Run() {
   main_screen.Shutdown();
   pc.console.Present();
   return 0;
+}
+
+void Installer::NoteSampleDistribution(std::string_view sample) {
+  static constexpr std::array<std::string_view, 9> kFiles = {
+      "QZ7.DOC",      "QZ7.COM",     "QZ7S.COM",    "QZ7SS.COM",   "QZ7SSS.COM",
+      "LIZENZ.TXT",   "REGISTER.TXT", "STANDARD.DT", "SYSHELP.HLP"};
+  for (std::string_view file : kFiles)
+    if (services.FileExists(file)) return;
+  pc.notes.Add("Keine Distribution hier; Beispiel: " + std::string(sample));
 }
 
 }  // namespace kdv

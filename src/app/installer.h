@@ -37,6 +37,9 @@ class Installer {
   void Start();
   // Start, the main loop, shutdown. Returns the exit code (0).
   int Run();
+  // Where the start directory holds none of the distribution's files, the
+  // exit notes name sample, the directory of the sample distribution.
+  void NoteSampleDistribution(std::string_view sample);
 
   Pc& pc;
   PrinterPort printer;

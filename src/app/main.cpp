@@ -1,6 +1,8 @@
 // kormeldavinte-install: the installer on the emulated PC in this terminal.
 #include <getopt.h>
 
+#include <clocale>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,20 @@ constexpr std::string_view kUsage =
     "KORMELDAVINTE_SPEAKER=auto|bell|audio|wav:DATEI|off.\n"
     "Mehr in \"man kormeldavinte-install\".\n";
 
+// Where the sample distribution lies: dist/ beside a program in the build
+// tree, share/kormeldavinte/dist below an installed program's prefix; the
+// package's place when neither holds it.
+std::string SampleDistribution() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path dir = fs::read_symlink("/proc/self/exe", error).parent_path();
+  if (!error) {
+    for (const fs::path& candidate : {dir / "dist", dir.parent_path() / "share/kormeldavinte/dist"})
+      if (fs::is_regular_file(candidate / "QZ7.DOC", error)) return candidate.lexically_normal().string();
+  }
+  return "/usr/share/kormeldavinte/dist";
+}
+
 // The options, read as GNU programs read them: bundled short options,
 // unambiguous abbreviations of the long ones, "--" ending the options. The
 // full-screen program takes no other argument: help and version answer at
@@ -43,7 +59,8 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
         if (optind < argc) return kdv::RefuseArgument(kProgram, argv[optind], false);
         return std::nullopt;
       case 'h':
-        return kdv::WriteStandardOutput(kProgram, kUsage);
+        return kdv::WriteStandardOutput(
+            kProgram, std::string(kUsage) + "Eine Beispiel-Distribution liegt in " + SampleDistribution() + ".\n");
       case 'V':
         return kdv::WriteStandardOutput(kProgram, kdv::VersionText(kProgram));
       default: {
@@ -60,9 +77,19 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The character set and the C library's messages (strerror) come from
+  // the environment; number formats and the like stay the program's own.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
   kdv::PcConfig config;
   config.environment = kdv::Dos::HostEnvironment();
   config.start_directory = kdv::Dos::HostWorkingDirectory();
-  return kdv::RunOnTerminal([](kdv::Pc& pc) { kdv::Installer(pc).Run(); }, config);
+  return kdv::RunOnTerminal(
+      [](kdv::Pc& pc) {
+        kdv::Installer installer(pc);
+        installer.NoteSampleDistribution(SampleDistribution());
+        installer.Run();
+      },
+      config);
 }

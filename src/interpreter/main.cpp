@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <iostream>
 #include <string>
 
@@ -126,6 +127,10 @@ int StateDescriptor(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The character set and the C library's messages (strerror) come from
+  // the environment; number formats and the like stay the program's own.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   // Answered before the DOS starts: they need no drives. A word of two
   // dashes is never a DOS command.
   if (argc == 2) {

@@ -120,7 +120,7 @@ inline constexpr MessageText kMessages[] = {
     {Message::DeleteAllQuestion, kCp437Text<"Sind Sie sicher (J/N)? ">.view()},
     {Message::DeviceNotReady, kCp437Text<"Gerät nicht bereit">.view()},
     {Message::PrinterOutOfPaper, kCp437Text<"Kein Papier im Drucker">.view()},
-    {Message::DeviceWriteFault, kCp437Text<"Schreibfehler auf dem Gerät">.view()},
+    {Message::DeviceWriteFault, kCp437Text<"Schreibfehler am Gerät">.view()},
     {Message::BinaryFromDevice, kCp437Text<"Von einem Gerät kann nicht binär gelesen werden">.view()},
     {Message::PressAnyKey, kCp437Text<"Weiter mit beliebiger Taste . . .">.view()},
     {Message::DirContinuing, kCp437Text<"(Fortsetzung von ">.view()},

@@ -254,7 +254,7 @@ for term in glasstty lpr tty33; do
   infocmp "$term" >/dev/null 2>&1 || kdv_fail "no terminfo entry for $term (Debian package ncurses-term)"
   kdv_run TERM=$term "$ECHO"
   kdv_expect_eq "exit code with TERM=$term" 1 "$(kdv_wait_exit)"
-  kdv_wait_for "TERM nennt kein bildschirmfähiges Terminal." 5
+  kdv_wait_for "TERM=$term setzt keinen Cursor" 5
 done
 
 echo "keys_test: ok"

@@ -19,7 +19,7 @@ run() {
 }
 one_line() { [ "$(wc -l <"$T/err")" -eq 1 ] || kdv_fail "$1: expected one line on stderr, got: $err"; }
 
-refusal() { echo "$1: unbekannte Option \"--bogus\"; Aufruf siehe \"$1 --help\"."; }
+refusal() { echo "$1: unbekannte Option \"--bogus\"; Aufruf siehe --help."; }
 # program | argument | exit code | start of stdout (empty: none) | text on the one stderr line
 cases=(
   "$INSTALL|-h|0|Aufruf: kormeldavinte-install|"

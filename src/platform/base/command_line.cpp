@@ -14,7 +14,7 @@ int WriteStandardOutput(std::string_view program, std::string_view text) {
   const bool flushed = std::fflush(stdout) == 0;
   if (written && flushed && std::ferror(stdout) == 0) return 0;
   const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "%.*s: Schreibfehler auf der Standardausgabe: %s\n", static_cast<int>(program.size()),
+  std::fprintf(stderr, "%.*s: Schreibfehler (Standardausgabe): %s\n", static_cast<int>(program.size()),
                program.data(), std::strerror(error));
   return 1;
 }
@@ -26,8 +26,8 @@ int RefuseArgument(std::string_view program, std::string_view argument) {
 int RefuseArgument(std::string_view program, std::string_view argument, bool is_option) {
   const std::string name(program);
   const char* kind = is_option ? "unbekannte Option" : "unerwartetes Argument";
-  std::fprintf(stderr, "%s: %s \"%.*s\"; Aufruf siehe \"%s --help\".\n", name.c_str(), kind,
-               static_cast<int>(argument.size()), argument.data(), name.c_str());
+  std::fprintf(stderr, "%s: %s \"%.*s\"; Aufruf siehe --help.\n", name.c_str(), kind,
+               static_cast<int>(argument.size()), argument.data());
   return 2;
 }
 

@@ -219,7 +219,8 @@ const std::string& ScreenWriter::Format(Fmt which, int a, int b) const {
     if (slots[index]) return *slots[index];
   }
   auto& cache = formatted_[static_cast<int>(which)];
-  const auto key = static_cast<std::uint32_t>(a) << 16 | static_cast<std::uint32_t>(b & 0xFFFF);
+  // Both arguments whole: a 24-bit colour is an argument too.
+  const auto key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 | static_cast<std::uint32_t>(b);
   const auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const std::string* format = nullptr;

@@ -245,7 +245,7 @@ class ScreenWriter {
   bool rep_csi_b_ = false;                                  // rep is the character, then CSI count-1 b
   mutable std::array<std::uint8_t, kCols + 1> rep_size_{};  // RepSize by count (0: not known yet)
   std::vector<Pen> pens_;                                   // by PenId
-  mutable std::unordered_map<std::uint32_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
+  mutable std::unordered_map<std::uint64_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
   mutable std::vector<const std::string*> format_slots_[static_cast<int>(Fmt::kCount)];  // into formatted_
   mutable std::size_t forward_floor_ = 0;
   int lines_;

@@ -24,7 +24,11 @@
 namespace kdv {
 namespace {
 
-constexpr const char* kCannotDraw = "TERM nennt kein bildschirmfähiges Terminal.";
+// A refused TERM: its value and what to set instead, in one line.
+std::string CannotDraw(const char* term) {
+  if (term == nullptr || term[0] == '\0') return "TERM ist nicht gesetzt; z. B. TERM=xterm.";
+  return std::string("TERM=") + term + " setzt keinen Cursor; z. B. TERM=xterm.";
+}
 
 void Fail(std::string_view program_name, const std::string& text) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(), text.c_str());
@@ -83,7 +87,7 @@ std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, con
     return std::nullopt;
   }
   if (term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0) {
-    Fail(program_name, kCannotDraw);
+    Fail(program_name, CannotDraw(term));
     return std::nullopt;
   }
   std::optional<SpeakerChoice> speaker_choice = ParseSpeakerChoice(std::getenv("KORMELDAVINTE_SPEAKER"));
@@ -113,9 +117,9 @@ std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, con
 bool OpenTerminal(std::string_view program_name, const char* term) {
   switch (DescribeTerminal(term)) {
     case TerminalKind::kUnknown:
-      Fail(program_name, std::string("das Terminal \"") + term + "\" ist unbekannt.");
+      Fail(program_name, std::string("TERM=") + term + " ist unbekannt; z. B. TERM=xterm.");
       return false;
-    case TerminalKind::kCannotDraw: Fail(program_name, kCannotDraw); return false;
+    case TerminalKind::kCannotDraw: Fail(program_name, CannotDraw(term)); return false;
     case TerminalKind::kScreen: break;
   }
   return true;

@@ -200,6 +200,27 @@ TEST(ScreenWriter, BlankPageIsErased) {
   EXPECT_LE(out.size(), 16u) << ::testing::PrintToString(out);
 }
 
+// 24-bit colours that share their low 16 bits (white and light cyan,
+// cyan and light grey) are different colours: each pen sends its own.
+TEST(ScreenWriter, DirectColoursAreKeptApart) {
+  int err = 0;
+  if (!LoadTerminfo("xterm-direct", STDOUT_FILENO, err)) GTEST_SKIP() << "no terminfo entry for xterm-direct";
+  const TermCaps caps = TermCaps::FromTerminfo();
+  LoadTerminfo("xterm-256color", STDOUT_FILENO, err);  // the other tests' entry again
+  ScreenWriter writer(caps, AsciiGlyphs(), kRows, kCols);
+  const std::uint16_t first = writer.PenId(Pen{0x55FFFF, 0xAAAAAA});
+  const std::uint16_t second = writer.PenId(Pen{0xFFFFFF, 0x00AAAA});
+  std::vector<WantCell> frame(kRows * kCols, WantCell{'a', first});
+  std::string out;
+  writer.Update(frame.data(), out);
+  EXPECT_NE(out.find("38:2::85:255:255m"), std::string::npos) << ::testing::PrintToString(out.substr(0, 80));
+  for (WantCell& cell : frame) cell = WantCell{'b', second};
+  out.clear();
+  writer.Update(frame.data(), out);
+  EXPECT_NE(out.find("38:2::255:255:255m"), std::string::npos) << ::testing::PrintToString(out.substr(0, 80));
+  EXPECT_NE(out.find("48:2::0:170:170m"), std::string::npos) << ::testing::PrintToString(out.substr(0, 80));
+}
+
 // Runs of one glyph: repeated by the terminal where that is shorter, with the
 // same cells shown as when every cell is written, and the cursor where the
 // writer believes it (the next frame's cells land right).
