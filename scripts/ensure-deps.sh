@@ -12,9 +12,11 @@ packages=(cmake g++ ninja-build pkgconf libncurses-dev)
 # ncurses-term: the terminal types of the terminal matrix test; xterm to
 # x11-utils: the xterm pixel test under Xvfb; pulseaudio: the test that plays
 # the tones through a private sound server; debhelper: the package build;
-# console-setup-linux: the screen font the check of the pictures draws with.
+# console-setup-linux: the screen font the check of the pictures draws with;
+# locales (localedef) and libc-l10n: the tests in other locales and with the
+# C library's German messages.
 [ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev debhelper lintian pulseaudio ncurses-term util-linux
-  xterm xvfb xdotool imagemagick x11-utils console-setup-linux)
+  xterm xvfb xdotool imagemagick x11-utils console-setup-linux locales libc-l10n)
 if [ "${1:-}" = list ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
