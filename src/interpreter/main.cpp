@@ -5,18 +5,23 @@
 //   kormeldavinte-command --help | /? | --version
 //
 // It speaks code page 437, as a DOS program does. Started by hand (no state
-// file handed over) with its output on a terminal, it reads and writes UTF-8
-// instead, so that the German texts stay readable.
+// file handed over) with its output on a terminal, it reads and writes the
+// locale's character set instead (UTF-8, Latin-1), so that the German texts
+// stay readable.
+#include <langinfo.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <clocale>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "interpreter/interpreter.h"
+#include "platform/base/codeset.h"
 #include "platform/base/command_line.h"
 #include "platform/base/cp437.h"
 #include "platform/msdos/dos.h"
@@ -45,28 +50,67 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// Code page 437 to UTF-8, keeping the control characters as they are.
-std::string ToTerminal(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x80)
-      out += c;
-    else
-      kdv::AppendUtf8(out, kdv::kCp437ToUnicode[u]);
+// The terminal's character set: UTF-8, or a locale's own (Latin-1, ASCII).
+// Output goes from code page 437 to it (a character the set lacks as its
+// ASCII stand-in), typed text back; the control characters stay as they are.
+class TerminalText {
+ public:
+  TerminalText() : utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+    const std::array<std::string, 256> local =
+        utf8_ ? std::array<std::string, 256>{} : kdv::Cp437InCodeset(nl_langinfo(CODESET));
+    for (int ch = 0; ch < 256; ++ch) {
+      std::string& out = out_[static_cast<std::size_t>(ch)];
+      const auto byte = static_cast<std::uint8_t>(ch);
+      if (ch < 0x80) {
+        out = std::string(1, static_cast<char>(ch));
+      } else if (utf8_) {
+        kdv::AppendUtf8(out, kdv::kCp437ToUnicode[byte]);
+      } else {
+        out = local[byte].empty() ? std::string(1, kdv::AsciiGlyph(byte)) : local[byte];
+        if (local[byte].size() == 1) in_[static_cast<unsigned char>(local[byte][0])] = static_cast<char>(ch);
+      }
+    }
   }
-  return out;
-}
+  std::string FromCp437(std::string_view cp437) const {
+    std::string out;
+    for (char c : cp437) {
+      if (static_cast<unsigned char>(c) < 0x80)
+        out += c;
+      else
+        out += out_[static_cast<unsigned char>(c)];
+    }
+    return out;
+  }
+  // Characters that code page 437 lacks are dropped.
+  std::string ToCp437(const std::string& text) const {
+    if (utf8_) return kdv::Utf8ToCp437(text);
+    std::string out;
+    for (char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x80)
+        out += c;
+      else if (in_[u] != '\0')
+        out += in_[u];
+    }
+    return out;
+  }
+
+ private:
+  bool utf8_;
+  std::array<std::string, 256> out_;
+  std::array<char, 256> in_{};
+};
 
 // Output collected briefly, so that a COPY of thousands of files does not
 // pay one write per name; whoever reads still sees it within a moment.
 class OutputBuffer {
  public:
-  explicit OutputBuffer(bool terminal) : terminal_(terminal) {}
+  // terminal: the text for a terminal, or null for code page 437 as it is.
+  explicit OutputBuffer(const TerminalText* terminal) : terminal_(terminal) {}
   ~OutputBuffer() { Flush(); }
   void Add(std::string_view bytes) {
-    if (terminal_)
-      buffer_ += ToTerminal(bytes);
+    if (terminal_ != nullptr)
+      buffer_ += terminal_->FromCp437(bytes);
     else
       buffer_.append(bytes);
     const auto now = std::chrono::steady_clock::now();
@@ -79,7 +123,7 @@ class OutputBuffer {
   }
 
  private:
-  bool terminal_;
+  const TerminalText* terminal_;
   std::string buffer_;
   std::chrono::steady_clock::time_point last_{};
 };
@@ -154,8 +198,11 @@ int main(int argc, char** argv) {
   }
   if (state_fd >= 0) dos.LoadState(state_fd);
 
-  OutputBuffer output(terminal);
-  auto from_user = [terminal](const std::string& text) { return terminal ? kdv::Utf8ToCp437(text) : text; };
+  const TerminalText terminal_text;
+  OutputBuffer output(terminal ? &terminal_text : nullptr);
+  auto from_user = [terminal, &terminal_text](const std::string& text) {
+    return terminal ? terminal_text.ToCp437(text) : text;
+  };
   auto input = [&output, &from_user](std::string& line) {
     output.Flush();  // a question is seen before its answer is read
     if (!std::getline(std::cin, line)) return false;

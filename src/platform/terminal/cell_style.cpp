@@ -48,20 +48,6 @@ constexpr auto kVgaAs256 = [] {
   return table;
 }();
 
-// Glyphs 0-31 and 127-255 as ASCII; the rest stands for itself.
-constexpr std::string_view kLowGlyphs = " oo****oooo*****><|!PS_|^v><L-^v";
-constexpr std::string_view kHighGlyphs =
-    "CueaaaaceeeiiiAA"   // 128-143
-    "EaAooouuyOUcLYPf"   // 144-159
-    "aiounNao?--22!<>"   // 160-175
-    "###|++++++|+++++"   // 176-191
-    "++++-++++++++=++"   // 192-207
-    "+++++++++++#####"   // 208-223
-    "aBGpSsutFOOd8oen"   // 224-239
-    "=+><()/~o..vn2# ";  // 240-255
-
-static_assert(kLowGlyphs.size() == 32 && kHighGlyphs.size() == 128);
-
 // The line-drawing letters for 176-223: shades, single lines, and for the
 // double and mixed lines the single line of the same shape.
 constexpr std::string_view kAcsBlock =
@@ -141,13 +127,6 @@ char AcsLetter(std::uint8_t ch) {
     case 250: return '~';  // bullets
     default: return '\0';
   }
-}
-
-char AsciiGlyph(std::uint8_t ch) {
-  if (ch < 32) return kLowGlyphs[ch];
-  if (ch == 127) return '^';
-  if (ch >= 128) return kHighGlyphs[ch - 128];
-  return static_cast<char>(ch);
 }
 
 }  // namespace kdv

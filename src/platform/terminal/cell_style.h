@@ -4,6 +4,8 @@
 // terminals without Unicode. Pure functions, no terminal I/O.
 #include <cstdint>
 
+#include "platform/base/codeset.h"  // AsciiGlyph, the stand-ins
+
 namespace kdv {
 
 enum class ColourDepth {
@@ -40,8 +42,5 @@ CellStyle MonoStyle(std::uint8_t attr);
 // code page 437 glyph, '\0' when there is none. Double lines get the single
 // line of the same shape.
 char AcsLetter(std::uint8_t ch);
-
-// A printable ASCII character standing for a code page 437 glyph.
-char AsciiGlyph(std::uint8_t ch);
 
 }  // namespace kdv

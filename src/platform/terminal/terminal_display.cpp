@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_display.h"
 
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -36,24 +37,42 @@ std::array<std::string, 128> AcsGlyphs() {
 
 // What each code page 437 byte is drawn as: its Unicode glyph where the
 // locale has UTF-8 and the terminal draws it in exactly one column; else the
-// terminal's line-drawing character for lines, corners and shades; else its
-// ASCII stand-in.
+// terminal's line-drawing character for lines, corners and shades; else the
+// character in the locale's own set (Latin-1 has the umlauts); else the
+// terminal's line-drawing character for the few other glyphs it has; else
+// the ASCII stand-in.
 std::array<std::string, 256> Glyphs(bool utf8) {
   std::array<std::string, 256> g;
   const std::array<std::string, 128> acs = utf8 ? std::array<std::string, 128>{} : AcsGlyphs();
+  const std::array<std::string, 256> local =
+      utf8 ? std::array<std::string, 256>{} : Cp437InCodeset(nl_langinfo(CODESET));
   for (int ch = 0; ch < 256; ++ch) {
     const auto byte = static_cast<std::uint8_t>(ch);
     const char32_t wc = kCp437ToUnicode[byte];
     const char letter = AcsLetter(byte);
-    if (utf8 && wcwidth(static_cast<wchar_t>(wc)) == 1) {
+    const std::string& line = acs[static_cast<unsigned char>(letter)];
+    const bool one_column = wcwidth(static_cast<wchar_t>(wc)) == 1;
+    if (utf8 && one_column) {
       AppendUtf8(g[byte], wc);
-    } else if (letter != '\0' && !acs[static_cast<unsigned char>(letter)].empty()) {
-      g[byte] = acs[static_cast<unsigned char>(letter)];
+    } else if (byte >= 176 && byte <= 223 && letter != '\0' && !line.empty()) {
+      g[byte] = line;
+    } else if (!local[byte].empty() && one_column) {
+      g[byte] = local[byte];
+    } else if (letter != '\0' && !line.empty()) {
+      g[byte] = line;
     } else {
       g[byte] = std::string(1, AsciiGlyph(byte));
     }
   }
   return g;
+}
+
+// "vergrößern" as the locale can show it.
+std::string EnlargeWord(bool utf8) {
+  if (utf8) return "vergrößern";
+  const std::array<std::string, 256> local = Cp437InCodeset(nl_langinfo(CODESET));
+  if (local[148].empty() || local[225].empty()) return "vergroessern";  // ö, ß
+  return "vergr" + local[148] + local[225] + "ern";
 }
 
 Pen PenOf(const CellStyle& s) { return Pen{s.fg, s.bg, s.bold, s.underline, s.reverse, s.blink}; }
@@ -137,7 +156,7 @@ int RowToLeaveOut(const VideoBuffer& cells, int cursor_row, const VideoBuffer* b
 
 TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool centre, bool short_view)
     : depth_(depth),
-      utf8_(utf8),
+      enlarge_(EnlargeWord(utf8)),
       out_fd_(out_fd),
       centre_(centre),
       short_view_(short_view),
@@ -251,7 +270,7 @@ void TerminalDisplay::Draw() {
 void TerminalDisplay::DrawNotice() {
   const std::string lines[] = {
       "Bitte das Terminal auf mindestens",
-      std::string(short_view_ ? "80 x 24" : "80 x 25") + (utf8_ ? " Zeichen vergrößern." : " Zeichen vergroessern."),
+      std::string(short_view_ ? "80 x 24" : "80 x 25") + " Zeichen " + enlarge_ + ".",
       "(jetzt " + std::to_string(cols_) + " x " + std::to_string(rows_) + ")",
       "Strg+C beendet das Programm.",
   };

@@ -65,7 +65,7 @@ class TerminalDisplay : public Display {
   void Send(const std::string& bytes);
 
   ColourDepth depth_;
-  bool utf8_;
+  std::string enlarge_;  // the size notice's "vergrößern" in the locale's characters
   int out_fd_;
   bool centre_;
   bool short_view_;

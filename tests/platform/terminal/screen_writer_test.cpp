@@ -204,9 +204,12 @@ TEST(ScreenWriter, BlankPageIsErased) {
 // cyan and light grey) are different colours: each pen sends its own.
 TEST(ScreenWriter, DirectColoursAreKeptApart) {
   int err = 0;
-  if (!LoadTerminfo("xterm-direct", STDOUT_FILENO, err)) GTEST_SKIP() << "no terminfo entry for xterm-direct";
-  const TermCaps caps = TermCaps::FromTerminfo();
+  UnloadTerminfo();
+  const bool direct = LoadTerminfo("xterm-direct", STDOUT_FILENO, err);
+  const TermCaps caps = direct ? TermCaps::FromTerminfo() : TermCaps{};
+  UnloadTerminfo();
   LoadTerminfo("xterm-256color", STDOUT_FILENO, err);  // the other tests' entry again
+  if (!direct) GTEST_SKIP() << "no terminfo entry for xterm-direct";
   ScreenWriter writer(caps, AsciiGlyphs(), kRows, kCols);
   const std::uint16_t first = writer.PenId(Pen{0x55FFFF, 0xAAAAAA});
   const std::uint16_t second = writer.PenId(Pen{0xFFFFFF, 0x00AAAA});

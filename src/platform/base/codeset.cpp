@@ -1,0 +1,59 @@
+#include "platform/base/codeset.h"
+
+#include <iconv.h>
+
+#include <string_view>
+
+#include "platform/base/cp437.h"
+
+namespace kdv {
+namespace {
+
+// Glyphs 0-31 and 127-255 as ASCII; the rest stands for itself.
+constexpr std::string_view kLowGlyphs = " oo****oooo*****><|!PS_|^v><L-^v";
+constexpr std::string_view kHighGlyphs =
+    "CueaaaaceeeiiiAA"   // 128-143
+    "EaAooouuyOUcLYPf"   // 144-159
+    "aiounNao?--22!<>"   // 160-175
+    "###|++++++|+++++"   // 176-191
+    "++++-++++++++=++"   // 192-207
+    "+++++++++++#####"   // 208-223
+    "aBGpSsutFOOd8oen"   // 224-239
+    "=+><()/~o..vn2# ";  // 240-255
+
+static_assert(kLowGlyphs.size() == 32 && kHighGlyphs.size() == 128);
+
+}  // namespace
+
+char AsciiGlyph(std::uint8_t ch) {
+  if (ch < 32) return kLowGlyphs[ch];
+  if (ch == 127) return '^';
+  if (ch >= 128) return kHighGlyphs[ch - 128];
+  return static_cast<char>(ch);
+}
+
+std::array<std::string, 256> Cp437InCodeset(const char* codeset) {
+  std::array<std::string, 256> out;
+  // From the glyphs' Unicode, not from iconv's own code page 437, which
+  // has control codes where the PC draws pictures.
+  const iconv_t cd = iconv_open(codeset, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  for (int ch = 0; ch < 256; ++ch) {
+    std::string utf8;
+    AppendUtf8(utf8, kCp437ToUnicode[static_cast<std::size_t>(ch)]);
+    char converted[16];
+    char* in = utf8.data();
+    std::size_t in_left = utf8.size();
+    char* to = converted;
+    std::size_t to_left = sizeof converted;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+    if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<std::size_t>(-1) || in_left != 0) continue;
+    // Back to the initial shift state, for the stateful sets.
+    if (iconv(cd, nullptr, nullptr, &to, &to_left) == static_cast<std::size_t>(-1)) continue;
+    out[static_cast<std::size_t>(ch)].assign(converted, static_cast<std::size_t>(to - converted));
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace kdv
