@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The installer in a real xterm under a private Xvfb display: keys sent by
-# xdotool (cursor keys, the keypad, Alt+H with metaSendsEscape), screenshots
+# The installer in a real xterm under a private Xvfb display, with Debian's
+# default resources (Alt sets the eighth bit: the program asks xterm to send
+# Esc before Alt keys while it runs, and gives the setting back): keys sent
+# by xdotool (cursor keys, the keypad, Alt+H), screenshots
 # read pixel by pixel at cell positions: the exact PC colours (xterm's
 # palette loaded with them) of the blue background, yellow text, the grey
 # highlight, the cyan field, the help window, and frame lines that join from
-# cell to cell; after the program ends, xterm's own colours are back. Skips
+# cell to cell; after the program ends, xterm's own colours are back and Alt
+# sets the eighth bit again. Skips
 # where no X server can run.
 set -u
 BUILD=${KDV_BUILD:?KDV_BUILD names the build directory}
@@ -40,16 +43,19 @@ cd "$WORK/A" || exit 1
 # xterm's own blue, set here so that it differs from the PC's: the program
 # must load its colours, and give this one back.
 XTERM_BLUE=1020e0
+XTERM_GREEN=00cd00  # xterm's default colour 2
 # xterm runs the program given, then (with AFTER set) paints a line in its
-# colour 4 once the program has ended. xterm in UTF-8 mode takes the Unicode
-# variant of its default bitmap font, whose line-drawing glyphs fill their
-# cells.
+# colour 4 once the program has ended, reads one key and paints a second
+# line in its red where the key began with an Esc, else in its green. xterm
+# in UTF-8 mode takes the Unicode variant of its default bitmap font, whose
+# line-drawing glyphs fill their cells.
 start_xterm() {
-  LC_ALL=C.UTF-8 xterm -u8 -geometry 80x25+0+0 -b 0 -xrm 'XTerm*metaSendsEscape: true' \
-    -xrm "XTerm*color4: #$XTERM_BLUE" \
+  LC_ALL=C.UTF-8 xterm -u8 -geometry 80x25+0+0 -b 0 -xrm "XTerm*color4: #$XTERM_BLUE" \
     -e env -i PATH="$PATH" HOME="$WORK/home" LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_DRIVE_A="$WORK/A" \
     KORMELDAVINTE_DRIVE_C="$WORK/C" AFTER="${1:-}" sh -c \
-    '"$0"; [ -n "$AFTER" ] && printf "\033[H\033[2J\033[44m%80s\033[m" "" && exec sleep 60' \
+    '"$0"; [ -n "$AFTER" ] || exit; printf "\033[H\033[2J\033[44m%80s\033[m" ""; stty raw -echo
+     [ "$(dd bs=1 count=1 2>/dev/null | od -An -tx1 | tr -d " ")" = 1b ] && c=41 || c=42
+     printf "\r\n\033[${c}m%80s\033[m" ""; exec sleep 60' \
     "$BUILD/kormeldavinte-install" &
   XTERM_PID=$!
   WID=""
@@ -148,4 +154,9 @@ expect_cell "the blue background of a second run" 40 20 "$BLUE "
 key e
 wait_for_cell 40 1 "$XTERM_BLUE "
 expect_cell "xterm's own blue after the end" 40 1 "$XTERM_BLUE "
+# Alt+H at the shell after the end: the eighth bit as before the program
+# (green), not an Esc (red).
+key alt+h
+wait_for_cell 40 2 "$XTERM_GREEN "
+expect_cell "Alt+H sends no Esc after the end" 40 2 "$XTERM_GREEN "
 echo "xterm pixels: ok"

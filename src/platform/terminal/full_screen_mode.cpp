@@ -56,14 +56,17 @@ std::string FullScreenMode::EnterSequence() const {
   out += TerminfoString("clear") + TerminfoString("smkx");
   // Pasted text marked as such where the terminal offers it, so that none of it is lost.
   out += TerminfoString("BE");
-  // Keys with Alt held as the terminal's meta mode sends them.
-  out += TerminfoString("smm");
+  for (int mode : alt_modes_) out += "\x1b[?" + std::to_string(mode) + "h";
   out += palette_.load;
   if (keyboard_protocol_) out += TerminalKeys::kKeyboardProtocolOn;
   return out;
 }
 
-std::string FullScreenMode::KeyboardOff() const { return keyboard_protocol_ ? TerminalKeys::kKeyboardProtocolOff : ""; }
+std::string FullScreenMode::KeyboardOff() const {
+  std::string out = keyboard_protocol_ ? TerminalKeys::kKeyboardProtocolOff : "";
+  for (int mode : alt_modes_) out += "\x1b[?" + std::to_string(mode) + "l";
+  return out;
+}
 
 std::string FullScreenMode::ColoursBack() const { return palette_.restore; }
 
@@ -94,6 +97,15 @@ void FullScreenMode::SetRows(int rows) {
 void FullScreenMode::SetKeyboardProtocol(bool on) {
   keyboard_protocol_ = on;
   if (!left_) UpdateSignals();
+}
+
+void FullScreenMode::SetAltModes(std::vector<int> modes) {
+  if (left_) return;
+  alt_modes_ = std::move(modes);
+  std::string out;
+  for (int mode : alt_modes_) out += "\x1b[?" + std::to_string(mode) + "h";
+  WriteAll(fd_, out);
+  UpdateSignals();
 }
 
 void FullScreenMode::SetPalette(PaletteBytes palette) {

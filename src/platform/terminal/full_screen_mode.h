@@ -5,12 +5,15 @@
 // and untranslated, Ctrl-C as a byte; line feeds sent as they are), then
 // writes the enter sequence: the alternate screen and character set, the
 // keypad's application mode, marked pastes where the terminal offers them, a
-// known pen and a clear screen (and, on a resume, the loaded palette again). Leaving writes the leave sequence (the
-// terminal's own colours back first) and puts the saved modes back. A signal or a suspend
+// known pen and a clear screen (and, on a resume, the loaded palette and the
+// Alt modes again). Leaving writes the leave sequence (the terminal's own
+// colours and Alt modes back first) and puts the saved modes back. A signal
+// or a suspend
 // leaves with the same bytes: TerminalSignals gets both sequences from here.
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_palette.h"
 #include "platform/terminal/terminal_signals.h"
@@ -32,6 +35,10 @@ class FullScreenMode {
   // The kitty keyboard protocol was switched on: leaving switches it off,
   // resuming on again.
   void SetKeyboardProtocol(bool on);
+  // Sets the terminal's modes (DEC private mode numbers) now: xterm's modes
+  // for Alt that the terminal answered as reset. Leaving resets them,
+  // resuming sets them again.
+  void SetAltModes(std::vector<int> modes);
   // Loads the palette on the terminal now (nothing where its bytes are
   // empty): leaving gives the terminal's colours back, resuming loads the
   // palette again.
@@ -46,8 +53,8 @@ class FullScreenMode {
 
  private:
   std::string EnterSequence() const;
-  // The leave sequence in its three steps: the keyboard protocol off, the
-  // terminal's colours back, then the screen and modes.
+  // The leave sequence in its three steps: the keyboard protocol and the
+  // Alt modes off, the terminal's colours back, then the screen and modes.
   std::string KeyboardOff() const;
   std::string ColoursBack() const;
   std::string ScreenBack() const;
@@ -58,6 +65,7 @@ class FullScreenMode {
   TerminalSignals& signals_;
   int rows_ = 0;
   bool keyboard_protocol_ = false;
+  std::vector<int> alt_modes_;
   PaletteBytes palette_;
   bool have_modes_ = false;
   bool left_ = false;

@@ -75,6 +75,18 @@ std::string EnlargeWord(bool utf8) {
   return "vergr" + local[148] + local[225] + "ern";
 }
 
+// The terminal's capabilities, with 24-bit colour codes where the colours
+// are 24-bit but its entry numbers only a palette (COLORTERM=truecolor with
+// xterm-256color).
+TermCaps CapsFor(ColourDepth depth) {
+  TermCaps caps = TermCaps::FromTerminfo();
+  if (depth == ColourDepth::kDirect && TerminfoNumber("colors") < 0x1000000) {
+    caps.setaf = "\x1b[38;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm";
+    caps.setab = "\x1b[48;2;%p1%{65536}%/%d;%p1%{256}%/%{255}%&%d;%p1%{255}%&%dm";
+  }
+  return caps;
+}
+
 Pen PenOf(const CellStyle& s) { return Pen{s.fg, s.bg, s.bold, s.underline, s.reverse, s.blink}; }
 
 std::pair<int, int> SizeOf(int fd) {
@@ -160,7 +172,7 @@ TerminalDisplay::TerminalDisplay(ColourDepth depth, bool utf8, int out_fd, bool 
       out_fd_(out_fd),
       centre_(centre),
       short_view_(short_view),
-      writer_(TermCaps::FromTerminfo(), Glyphs(utf8), SizeOf(out_fd).first, SizeOf(out_fd).second),
+      writer_(CapsFor(depth), Glyphs(utf8), SizeOf(out_fd).first, SizeOf(out_fd).second),
       rows_(SizeOf(out_fd).first),
       cols_(SizeOf(out_fd).second) {
   for (int a = 0; a < 256; ++a) {

@@ -69,21 +69,10 @@ TerminalKeys::TerminalKeys(TerminalSignals& signals, Clock& clock, int input_fd,
   decoder_.SetBufferKeys(kBufferKeys);
 }
 
-bool TerminalKeys::UseKeyboardProtocol(int out_fd) {
-  if (TerminfoString("cup").rfind("\x1b[", 0) != 0) return false;
-  decoder_.ForgetReports();
-  WriteAll(out_fd, "\x1b[?u\x1b[c");
-  const std::uint64_t deadline = clock_.NowMs() + kProbeMs;
-  for (;;) {
-    Gather();  // keys typed meanwhile are kept
-    if (decoder_.DeviceAttributesReported()) break;
-    const std::uint64_t now = clock_.NowMs();
-    if (now >= deadline) break;
-    signals_.Wait(WatchFd(), static_cast<int>(deadline - now));
-  }
-  if (!decoder_.KeyboardProtocolReported()) return false;
-  WriteAll(out_fd, kKeyboardProtocolOn);
-  return true;
+void TerminalKeys::Unread(const std::string& bytes) {
+  const std::uint64_t now = clock_.NowMs();
+  for (const char c : bytes) FeedByte(static_cast<unsigned char>(c), now);
+  DropHeld();
 }
 
 int TerminalKeys::WatchFd() const { return eof_ || Full() ? -1 : input_fd_; }

@@ -53,20 +53,14 @@ class TerminalKeys : public KeySource, public TypeAheadReader {
   // shows again after a hold); a Ctrl-Break among it still comes through.
   void DropTyped();
 
-  // Asks the terminal whether it has the kitty keyboard protocol (with the
-  // device attributes request behind it, which every terminal answers, so
-  // that the wait ends) and switches its unambiguous key codes on where it
-  // answers: Esc then acts at once and Alt needs no timing. Only terminals
-  // that speak ANSI control sequences are asked. True when switched on; the
-  // caller switches it off again with kKeyboardProtocolOff.
-  bool UseKeyboardProtocol(int out_fd);
+  // Bytes read from the terminal before the keys were (typed while the
+  // program asked the terminal at start-up): decoded before what comes next.
+  void Unread(const std::string& bytes);
+  // The kitty keyboard protocol's unambiguous key codes on and off (where
+  // the terminal answered its query at start-up): Esc then acts at once and
+  // Alt needs no timing.
   static constexpr const char* kKeyboardProtocolOn = "\x1b[>1u";
   static constexpr const char* kKeyboardProtocolOff = "\x1b[<u";
-  static constexpr unsigned kProbeMs = 200;
-
-  // Sees every terminal report read among the keys (they are dropped): for
-  // answers to queries sent to the terminal.
-  void SetReportSink(KeyDecoder::ReportSink sink) { decoder_.SetReportSink(std::move(sink)); }
 
   int WatchFd() const override;
   void Gather() override;

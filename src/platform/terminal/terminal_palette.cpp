@@ -34,24 +34,32 @@ PaletteCaps PaletteCaps::FromTerminfo() {
   c.ccc = TerminfoFlag("ccc");
   c.colours = TerminfoNumber("colors");
   c.initc = TerminfoString("initc");
-  c.oc = TerminfoString("oc");
   c.setaf = TerminfoString("setaf");
   c.setab = TerminfoString("setab");
   return c;
 }
 
-PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice) {
-  if (choice != nullptr && std::strcmp(choice, "keep") == 0) return {};
-  if (!caps.ccc || caps.initc.empty() || caps.oc.empty() || caps.colours < 16) return {};
-  if (!ShortCodes(caps.setaf, caps.setab)) return {};
+bool PaletteWanted(const PaletteCaps& caps, const char* choice) {
+  if (choice != nullptr && std::strcmp(choice, "keep") == 0) return false;
+  // The entries are asked and given back with OSC 4: only terminals that
+  // set them so are asked.
+  if (!caps.ccc || !caps.initc.starts_with("\x1b]4;") || caps.colours < 16) return false;
+  return ShortCodes(caps.setaf, caps.setab);
+}
+
+PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice, const std::array<std::string, 16>& answered) {
+  if (!PaletteWanted(caps, choice)) return {};
+  for (const std::string& spec : answered)
+    if (spec.empty()) return {};
   PaletteBytes bytes;
   for (int entry = 0; entry < 16; ++entry) {
     // Terminal entry n shows the PC colour whose ANSI number is n.
     const std::uint32_t rgb = kVgaPalette[PcToAnsi(entry)];
     bytes.load += FormatCapability(caps.initc, entry, Thousandths(rgb >> 16), Thousandths((rgb >> 8) & 0xFF),
                                    Thousandths(rgb & 0xFF));
+    bytes.restore +=
+        "\x1b]4;" + std::to_string(entry) + ";" + answered[static_cast<std::size_t>(entry)] + "\x1b\\";
   }
-  bytes.restore = caps.oc;
   return bytes;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The terminal's own colour table. Where the terminal lets a program change
-// its colours and give its own back (terminfo ccc, initc and oc), has at
-// least 16 and writes entries 0-15 with the short codes (30-37, 90-97 and
-// 40-47, 100-107), those 16 entries are loaded with the PC's 16 colours while
-// the program has the terminal: every colour then shows exactly and costs the
-// shortest codes. Giving the terminal's colours back resets all of them, also
-// ones the user set; KORMELDAVINTE_PALETTE=keep leaves the table alone (the
-// colours are then the nearest the terminal has).
+// its colours with OSC 4 (terminfo ccc, initc in that form), has at least 16
+// and writes entries 0-15 with the short codes (30-37, 90-97 and 40-47,
+// 100-107), its entries 0-15 are asked (OSC 4 with "?"); where it answers
+// every one, those 16 entries are loaded with the PC's 16 colours while the
+// program has the terminal, and each is set back to the colour it answered
+// when the program gives the terminal back: every colour then shows exactly
+// and costs the shortest codes, and the user's own colours come back as
+// they were. KORMELDAVINTE_PALETTE=keep leaves the table alone (the colours
+// are then the nearest the terminal has).
+#include <array>
 #include <string>
 
 namespace kdv {
@@ -16,7 +19,6 @@ struct PaletteCaps {
   bool ccc = false;  // the terminal can change its colours
   int colours = 0;
   std::string initc;  // sets entry %p1 to %p2, %p3, %p4 (red, green, blue 0-1000)
-  std::string oc;     // the terminal's own colours back
   std::string setaf, setab;
 
   // The current terminal's (setupterm or newterm must have run).
@@ -27,12 +29,16 @@ struct PaletteCaps {
 // FullScreenMode loads and gives back the palette along with the terminal.
 struct PaletteBytes {
   std::string load;     // entries 0-15 to the PC colours, in terminal colour order
-  std::string restore;  // the terminal's own colours back
+  std::string restore;  // each entry back to the colour the terminal answered
   bool Used() const { return !load.empty(); }
 };
 
+// Whether the path can be taken here, so that the entries are asked.
 // choice: KORMELDAVINTE_PALETTE's value (null when unset); "keep" turns the
 // path off.
-PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice);
+bool PaletteWanted(const PaletteCaps& caps, const char* choice);
+// The path's bytes where it is wanted and answered holds the terminal's
+// answer for every entry 0-15 (its colour spec, "rgb:ffff/0000/0000").
+PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice, const std::array<std::string, 16>& answered);
 
 }  // namespace kdv

@@ -11,15 +11,18 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/terminal/full_screen_mode.h"
 #include "platform/terminal/steady_clock.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_palette.h"
+#include "platform/terminal/terminal_queries.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_speaker.h"
 #include "platform/terminal/terminfo.h"
+#include "platform/terminal/write_all.h"
 
 namespace kdv {
 namespace {
@@ -68,8 +71,8 @@ bool ChooseMonochrome(const char* adapter, const char* no_color, int colours) {
   return colours < 8;
 }
 
-ColourDepth ChooseDepth(int colours) {
-  if (colours >= 0x1000000) return ColourDepth::kDirect;
+ColourDepth ChooseDepth(int colours, bool direct) {
+  if (colours >= 0x1000000 || (direct && colours >= 8)) return ColourDepth::kDirect;
   if (colours >= 256) return ColourDepth::k256;
   if (colours >= 16) return ColourDepth::kSixteen;
   if (colours >= 8) return ColourDepth::kEight;
@@ -131,6 +134,13 @@ int TerminalColours() {
   const bool can_colour = TerminfoNumber("colors") >= 0 && TerminfoNumber("pairs") >= 0 &&
                           ((has("setf") && has("setb")) || (has("setaf") && has("setab")) || has("scp"));
   return can_colour ? TerminfoNumber("colors") : 0;
+}
+
+// Whether the terminal takes 24-bit colours beyond what its entry numbers.
+bool DirectColour() {
+  const char* colorterm = std::getenv("COLORTERM");
+  const bool said = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  return said || TerminfoFlag("RGB") || TerminfoFlag("Tc");
 }
 
 // Scripts that read the screen by position may ask for the top-left corner.
@@ -204,10 +214,25 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   const LoadedTerminal loaded;
   const int colours = TerminalColours();
   const bool mono = ChooseMonochrome(std::getenv("KORMELDAVINTE_ADAPTER"), std::getenv("NO_COLOR"), colours);
-  PaletteBytes palette =
-      mono ? PaletteBytes{} : ChoosePalette(PaletteCaps::FromTerminfo(), std::getenv("KORMELDAVINTE_PALETTE"));
+  const PaletteCaps palette_caps = PaletteCaps::FromTerminfo();
+  const char* palette_choice = std::getenv("KORMELDAVINTE_PALETTE");
+  const bool ask_colours = !mono && PaletteWanted(palette_caps, palette_choice);
   FullScreenMode screen(STDOUT_FILENO, signals);
-  const ColourDepth depth = mono ? ColourDepth::kNone : palette.Used() ? ColourDepth::kSixteen : ChooseDepth(colours);
+  // The questions go only to terminals that speak ANSI control sequences;
+  // their answers are read here, before any key.
+  TerminalAnswers answers;
+  std::string typed;
+  if (SpeaksAnsi())
+    answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, StartupQueries(HasAltModes(), ask_colours), kAnswerWaitMs,
+                          typed);
+  std::vector<int> alt_modes;
+  for (int mode : kAltModes)
+    if (answers.modes.contains(mode) && answers.modes.at(mode) == 2) alt_modes.push_back(mode);
+  screen.SetAltModes(std::move(alt_modes));
+  PaletteBytes palette = ask_colours ? ChoosePalette(palette_caps, palette_choice, answers.colours) : PaletteBytes{};
+  const ColourDepth depth = mono             ? ColourDepth::kNone
+                            : palette.Used() ? ColourDepth::kSixteen
+                                             : ChooseDepth(colours, DirectColour());
   TerminalDisplay display(depth, utf8, STDOUT_FILENO, CentreFrame(), ShortView());
   screen.SetRows(display.Rows());
   screen.SetPalette(std::move(palette));
@@ -238,7 +263,11 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   clock.SetTypeAhead(&keys);
   // Keys typed while the size notice hides the program must not act unseen.
   keys.SetHold([&] { return display.TooSmall(); });
-  screen.SetKeyboardProtocol(keys.UseKeyboardProtocol(STDOUT_FILENO));
+  keys.Unread(typed);
+  if (answers.keyboard_protocol) {
+    WriteAll(STDOUT_FILENO, TerminalKeys::kKeyboardProtocolOn);
+    screen.SetKeyboardProtocol(true);
+  }
   TerminalSpeaker speaker(
       *speaker_choice,
       RemoteSession(std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"), std::getenv("PULSE_SERVER")),

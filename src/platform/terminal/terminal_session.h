@@ -13,8 +13,10 @@ namespace kdv {
 // Monochrome when KORMELDAVINTE_ADAPTER is "mono", NO_COLOR is non-empty or
 // the terminal has fewer than 8 colours. Arguments may be null (unset).
 bool ChooseMonochrome(const char* adapter, const char* no_color, int colours);
-// The richest rendering the terminal's colour count allows.
-ColourDepth ChooseDepth(int colours);
+// The richest rendering the terminal's colour count allows; direct: the
+// terminal takes 24-bit colours whatever its count (COLORTERM=truecolor or
+// 24bit, terminfo RGB or Tc).
+ColourDepth ChooseDepth(int colours, bool direct = false);
 
 // Runs program on a PC shown in the terminal on standard input and output and
 // returns the exit code: 0 when the program returns, the code of a ProgramExit

@@ -45,6 +45,7 @@ TEST(FullScreenMode, TakesTheTerminalAndGivesItBackOnce) {
     EXPECT_NE(enter.find("\x1b[H\x1b[2J"), std::string::npos);                      // cleared
     EXPECT_NE(enter.find("\x1b[?1h\x1b="), std::string::npos);                      // keypad mode
     EXPECT_NE(enter.find("\x1b[?2004h"), std::string::npos);                        // marked pastes
+    EXPECT_EQ(enter.find("\x1b[?1034h"), std::string::npos);  // no meta mode: nothing would turn it off
     termios running{};
     tcgetattr(pty.slave_fd(), &running);
     EXPECT_TRUE(SameModes(running, FullScreenMode::ProgramModes(shell)));
@@ -98,6 +99,24 @@ TEST(FullScreenMode, LoadsThePaletteAndGivesTheColoursBackOnce) {
     screen.SetPalette(PaletteBytes{"<laden>", "<zurueck>"});  // too late: the terminal is given back
     screen.Leave();
   }
+  EXPECT_EQ(pty.TakeOutput(), "");
+}
+
+// The Alt modes are set when asked for and reset on leaving, before the
+// normal screen returns; a suspend leaves and resumes with the same bytes.
+TEST(FullScreenMode, SetsTheAltModesAndResetsThem) {
+  PtyScreen pty("xterm-256color", 25, 80);
+  TerminalSignals signals(pty.slave_fd());
+  FullScreenMode screen(pty.slave_fd(), signals);
+  pty.TakeOutput();
+  screen.SetAltModes({1036, 1039});
+  EXPECT_EQ(pty.TakeOutput(), "\x1b[?1036h\x1b[?1039h");
+  screen.Leave();
+  const std::string leave = pty.TakeOutput();
+  const std::size_t reset = leave.find("\x1b[?1036l\x1b[?1039l");
+  ASSERT_NE(reset, std::string::npos) << testing::PrintToString(leave);
+  EXPECT_LT(reset, leave.find("\x1b[?1049l"));
+  screen.SetAltModes({1036});  // too late: the terminal is given back
   EXPECT_EQ(pty.TakeOutput(), "");
 }
 

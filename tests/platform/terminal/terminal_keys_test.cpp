@@ -265,52 +265,6 @@ TEST(TerminalKeys, DropTypedTakesPendingAndUnreadKeys) {
   EXPECT_FALSE(keys.KeyAvailable());
 }
 
-// The kitty keyboard protocol is switched on only where the terminal answers
-// its query; keys typed meanwhile are kept; a silent terminal costs at most
-// the probe's time; a terminal without ANSI sequences is not asked.
-TEST(TerminalKeys, KeyboardProtocolOnlyWhereAnswered) {
-  {
-    PtyScreen pty("xterm-256color", 25, 80);
-    TerminalSignals signals(pty.slave_fd());
-    SteadyClock clock(signals, nullptr);
-    TerminalKeys keys(signals, clock, pty.slave_fd(), nullptr);
-    pty.TakeOutput();
-    pty.Type("x\x1b[?0u\x1b[?62;22c");
-    EXPECT_TRUE(keys.UseKeyboardProtocol(pty.slave_fd()));
-    EXPECT_EQ(pty.TakeOutput(), std::string("\x1b[?u\x1b[c") + TerminalKeys::kKeyboardProtocolOn);
-    EXPECT_EQ(keys.WaitKey().ch, 'x');
-    pty.Type("\x1b[27u\x1b[104;3u");
-    const std::uint64_t start = clock.NowMs();
-    EXPECT_EQ(keys.WaitKey().ch, 27);
-    EXPECT_LT(clock.NowMs() - start, KeyDecoder::kEscDelayMs);  // no Esc delay
-    EXPECT_EQ(keys.WaitKey().scan, 35);
-  }
-  {
-    PtyScreen pty("xterm-256color", 25, 80);
-    TerminalSignals signals(pty.slave_fd());
-    SteadyClock clock(signals, nullptr);
-    TerminalKeys keys(signals, clock, pty.slave_fd(), nullptr);
-    pty.TakeOutput();
-    pty.Type("\x1b[?1;2c");
-    EXPECT_FALSE(keys.UseKeyboardProtocol(pty.slave_fd()));
-    EXPECT_EQ(pty.TakeOutput(), "\x1b[?u\x1b[c");
-    const std::uint64_t start = clock.NowMs();
-    EXPECT_FALSE(keys.UseKeyboardProtocol(pty.slave_fd()));  // no answer at all
-    EXPECT_GE(clock.NowMs() - start, TerminalKeys::kProbeMs);
-    EXPECT_LT(clock.NowMs() - start, 3 * TerminalKeys::kProbeMs);
-    EXPECT_FALSE(keys.KeyAvailable());
-  }
-  {
-    PtyScreen pty("vt52", 25, 80);
-    TerminalSignals signals(pty.slave_fd());
-    SteadyClock clock(signals, nullptr);
-    TerminalKeys keys(signals, clock, pty.slave_fd(), nullptr);
-    pty.TakeOutput();
-    EXPECT_FALSE(keys.UseKeyboardProtocol(pty.slave_fd()));
-    EXPECT_EQ(pty.TakeOutput().find("\x1b[?u"), std::string::npos);
-  }
-}
-
 TEST(TerminalKeys, InterruptSignalIsCtrlBreakAndEndsDelays) {
   PtyScreen pty("xterm-256color", 25, 80);
   TerminalSignals signals(pty.slave_fd());

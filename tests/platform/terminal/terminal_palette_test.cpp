@@ -6,6 +6,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <regex>
@@ -39,17 +40,25 @@ std::optional<Entry> Load(const char* term) {
   return e;
 }
 
-// The path is taken exactly where the terminal can set its colours, give its
-// own back, has 16 and writes them with the short codes.
+// What a terminal answers for its entries 0-15 (each its own colour).
+std::array<std::string, 16> Answered() {
+  std::array<std::string, 16> a;
+  for (int i = 0; i < 16; ++i) a[static_cast<std::size_t>(i)] = "rgb:" + std::to_string(1000 + i) + "/0000/ffff";
+  return a;
+}
+
+// The entries are asked exactly where the terminal can set its colours with
+// OSC 4, has 16 and writes them with the short codes; the palette is taken
+// only where every entry was answered.
 TEST(TerminalPalette, TakenOnTerminalsThatSetTheirOwnColours) {
   const struct {
     const char* term;
-    bool used;
+    bool wanted;
   } cases[] = {
       {"xterm-256color", true},   {"vte-256color", true},
-      {"xterm-16color", true},    {"rxvt-unicode-256color", false},  // no oc, and the long codes for 0-15
+      {"xterm-16color", true},    {"rxvt-unicode-256color", false},  // the long codes for 0-15
       {"tmux-256color", false},                                      // no ccc
-      {"screen-256color", false}, {"linux", false},                  // 8 colours
+      {"screen-256color", false}, {"linux", false},                  // 8 colours, and not OSC 4
       {"xterm", false},           {"vt220", false},
   };
   for (const auto& c : cases) {
@@ -59,11 +68,18 @@ TEST(TerminalPalette, TakenOnTerminalsThatSetTheirOwnColours) {
       std::printf("no terminfo entry for %s (Debian: ncurses-term); not checked\n", c.term);
       continue;
     }
-    EXPECT_EQ(ChoosePalette(e->palette, nullptr).Used(), c.used);
+    EXPECT_EQ(PaletteWanted(e->palette, nullptr), c.wanted);
     // Other values than "keep" change nothing; "keep" turns it off.
-    EXPECT_EQ(ChoosePalette(e->palette, "").Used(), c.used);
-    EXPECT_EQ(ChoosePalette(e->palette, "auto").Used(), c.used);
-    EXPECT_FALSE(ChoosePalette(e->palette, "keep").Used());
+    EXPECT_EQ(PaletteWanted(e->palette, ""), c.wanted);
+    EXPECT_EQ(PaletteWanted(e->palette, "auto"), c.wanted);
+    EXPECT_FALSE(PaletteWanted(e->palette, "keep"));
+    EXPECT_EQ(ChoosePalette(e->palette, nullptr, Answered()).Used(), c.wanted);
+    EXPECT_FALSE(ChoosePalette(e->palette, "keep", Answered()).Used());
+    // A terminal that does not answer every entry keeps its table.
+    std::array<std::string, 16> partly = Answered();
+    partly[9].clear();
+    EXPECT_FALSE(ChoosePalette(e->palette, nullptr, partly).Used());
+    EXPECT_FALSE(ChoosePalette(e->palette, nullptr, {}).Used());
   }
 }
 
@@ -71,7 +87,7 @@ TEST(TerminalPalette, TakenOnTerminalsThatSetTheirOwnColours) {
 TEST(TerminalPalette, NeedsEveryCapability) {
   const std::optional<Entry> xterm = Load("xterm-256color");
   if (!xterm) GTEST_SKIP() << "no terminfo entry for xterm-256color";
-  ASSERT_TRUE(ChoosePalette(xterm->palette, nullptr).Used());
+  ASSERT_TRUE(PaletteWanted(xterm->palette, nullptr));
   std::vector<std::pair<const char*, PaletteCaps>> without;
   PaletteCaps c = xterm->palette;
   c.ccc = false;
@@ -80,8 +96,8 @@ TEST(TerminalPalette, NeedsEveryCapability) {
   c.initc.clear();
   without.push_back({"initc", c});
   c = xterm->palette;
-  c.oc.clear();
-  without.push_back({"oc", c});
+  c.initc = "\x1b]P%p1%x%p2%{255}%*%{1000}%/%02x%p3%{255}%*%{1000}%/%02x%p4%{255}%*%{1000}%/%02x";
+  without.push_back({"initc in OSC 4", c});
   c = xterm->palette;
   c.colours = 8;
   without.push_back({"16 colours", c});
@@ -91,17 +107,20 @@ TEST(TerminalPalette, NeedsEveryCapability) {
   c = xterm->palette;
   c.setab = "\x1b[48;5;%p1%dm";
   without.push_back({"short background codes", c});
-  for (const auto& [what, caps] : without) EXPECT_FALSE(ChoosePalette(caps, nullptr).Used()) << what;
+  for (const auto& [what, caps] : without) EXPECT_FALSE(PaletteWanted(caps, nullptr)) << what;
 }
 
 // The entries as the terminal reads them back: initc's 0-1000 scaled to the
 // byte the terminal shows, for each of the 16 entries in terminal colour
-// order (entry 4 is the PC's blue, entry 1 its red), and the reset is oc.
+// order (entry 4 is the PC's blue, entry 1 its red); giving back sets each
+// entry to exactly what the terminal answered for it.
 TEST(TerminalPalette, LoadsTheExactPcColours) {
   const std::optional<Entry> xterm = Load("xterm-256color");
   if (!xterm) GTEST_SKIP() << "no terminfo entry for xterm-256color";
-  const PaletteBytes bytes = ChoosePalette(xterm->palette, nullptr);
-  EXPECT_EQ(bytes.restore, "\x1b]104\x07");
+  const PaletteBytes bytes = ChoosePalette(xterm->palette, nullptr, Answered());
+  std::string back;
+  for (int i = 0; i < 16; ++i) back += "\x1b]4;" + std::to_string(i) + ";rgb:" + std::to_string(1000 + i) + "/0000/ffff\x1b\\";
+  EXPECT_EQ(bytes.restore, back);
   const std::regex entry("\x1b\\]4;([0-9]+);rgb:([0-9A-F]{2})/([0-9A-F]{2})/([0-9A-F]{2})\x1b\\\\");
   std::vector<std::uint32_t> shown;
   std::string rest = bytes.load;
@@ -121,8 +140,8 @@ TEST(TerminalPalette, LoadsTheExactPcColours) {
 
   // A terminal that reads 0-1000 back as 16 bits rounds to the same bytes.
   PaletteCaps wide = xterm->palette;
-  wide.initc = "%p1%d:%p2%{65535}%*%{1000}%/%d,%p3%{65535}%*%{1000}%/%d,%p4%{65535}%*%{1000}%/%d;";
-  const std::string load = ChoosePalette(wide, nullptr).load;
+  wide.initc = "\x1b]4;%p1%d:%p2%{65535}%*%{1000}%/%d,%p3%{65535}%*%{1000}%/%d,%p4%{65535}%*%{1000}%/%d;";
+  const std::string load = ChoosePalette(wide, nullptr, Answered()).load;
   const std::regex wide_entry("([0-9]+):([0-9]+),([0-9]+),([0-9]+);");
   int n = 0;
   for (auto it = std::sregex_iterator(load.begin(), load.end(), wide_entry); it != std::sregex_iterator(); ++it, ++n) {
