@@ -59,9 +59,9 @@ int Installer::Run() {
 }
 
 void Installer::NoteSampleDistribution(std::string_view sample) {
-  static constexpr std::array<std::string_view, 9> kFiles = {
-      "QZ7.DOC",      "QZ7.COM",     "QZ7S.COM",    "QZ7SS.COM",   "QZ7SSS.COM",
-      "LIZENZ.TXT",   "REGISTER.TXT", "STANDARD.DT", "SYSHELP.HLP"};
+  static constexpr std::array<std::string_view, 9> kFiles = {"QZ7.DOC",      "QZ7.COM",     "QZ7S.COM",
+                                                             "QZ7SS.COM",    "QZ7SSS.COM",  "LIZENZ.TXT",
+                                                             "REGISTER.TXT", "STANDARD.DT", "SYSHELP.HLP"};
   for (std::string_view file : kFiles)
     if (services.FileExists(file)) return;
   pc.notes.Add("Keine Distribution hier; Beispiel: " + std::string(sample));

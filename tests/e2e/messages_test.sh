@@ -59,6 +59,13 @@ for arg in -x --bogus datei; do
   "$INSTALL" "$arg" 2>"$T/err"
   keep "$T/err"
 done
+# A speaker setting refused at start-up, and the note of audio without a
+# sound server after the end.
+kdv_run KORMELDAVINTE_SPEAKER=lauter sh -c 'exec "$0" 2>"$1"' "$INSTALL" "$T/err"
+kdv_expect_eq "exit code (KORMELDAVINTE_SPEAKER=lauter)" 1 "$(kdv_wait_exit)"
+kdv_expect_eq "the speaker refusal" "kormeldavinte-install: KORMELDAVINTE_SPEAKER=lauter: unbekannt, siehe --help." \
+  "$(cat "$T/err")"
+keep "$T/err"
 
 # A run started where no distribution lies names the sample afterwards, on
 # a line of its own after the terminal is given back; one started in the
@@ -78,6 +85,30 @@ kdv_expect_eq "the note after a run without a distribution" "Keine Distribution 
 keep "$T/err"
 run_and_end "$SAMPLE"
 [ ! -s "$T/err" ] || kdv_fail "a run in the distribution wrote: $(cat "$T/err")"
+# audio where no sound server answers (no runtime directory, no server
+# named): the first tone is the beep of Up at the top of the manual.
+cd "$SAMPLE" || exit 1
+kdv_run KORMELDAVINTE_DRIVE_C="$T/c" KORMELDAVINTE_SPEAKER=audio XDG_RUNTIME_DIR="$T/leer" PULSE_SERVER= \
+  sh -c 'exec "$0" 2>"$1"' "$INSTALL" "$T/err"
+cd "$T" || exit 1
+kdv_wait_for "Installationsprogramm   für   K O R M E L D A V I N T E"
+kdv_keys a
+kdv_wait_for "Drucken"
+kdv_keys l
+kdv_wait_for "┤ QZ7.DOC ├"
+kdv_keys Up
+sleep 0.5
+kdv_keys Escape
+kdv_wait_gone "┤ QZ7.DOC ├"
+kdv_keys e
+kdv_expect_eq "exit code (audio without a server)" 0 "$(kdv_wait_exit)"
+if [ -S /run/pulse/native ]; then
+  echo "messages_test: a system-wide sound server runs here; the note of audio without one is not checked"
+else
+  kdv_expect_eq "the note of audio without a server" "kormeldavinte-install: Lautsprecher: kein Soundserver erreichbar (Glocke)" \
+    "$(cat "$T/err")"
+  keep "$T/err"
+fi
 
 # Every line fits 80 columns.
 long=$(LC_ALL=C.UTF-8 perl -CSD -ne 'chomp; print "$_\n" if length > 80' "$T/all")

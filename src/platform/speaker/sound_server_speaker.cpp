@@ -79,7 +79,8 @@ std::optional<std::string> ServerAddress(std::string& reason) {
     return "unix:" + std::string(runtime) + "/pulse/native";
   }
   if (IsSocket("/run/pulse/native")) return std::string("unix:/run/pulse/native");
-  reason = "kein Soundserver erreichbar (PULSE_SERVER ist nicht gesetzt, und $XDG_RUNTIME_DIR/pulse/native fehlt)";
+  // Neither PULSE_SERVER nor a socket: the README's troubleshooting says where to look.
+  reason = "kein Soundserver erreichbar";
   return std::nullopt;
 }
 

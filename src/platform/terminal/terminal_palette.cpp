@@ -57,8 +57,7 @@ PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice, const st
     const std::uint32_t rgb = kVgaPalette[PcToAnsi(entry)];
     bytes.load += FormatCapability(caps.initc, entry, Thousandths(rgb >> 16), Thousandths((rgb >> 8) & 0xFF),
                                    Thousandths(rgb & 0xFF));
-    bytes.restore +=
-        "\x1b]4;" + std::to_string(entry) + ";" + answered[static_cast<std::size_t>(entry)] + "\x1b\\";
+    bytes.restore += "\x1b]4;" + std::to_string(entry) + ";" + answered[static_cast<std::size_t>(entry)] + "\x1b\\";
   }
   return bytes;
 }

@@ -61,7 +61,6 @@ std::string StartupQueries(bool modes, bool colours);
 // Writes queries to out_fd and reads in_fd (a terminal in the program's
 // modes) until the device attributes come or timeout_ms pass. typed gets
 // the bytes that were no answer.
-TerminalAnswers AskTerminal(int in_fd, int out_fd, const std::string& queries, unsigned timeout_ms,
-                            std::string& typed);
+TerminalAnswers AskTerminal(int in_fd, int out_fd, const std::string& queries, unsigned timeout_ms, std::string& typed);
 
 }  // namespace kdv

@@ -95,8 +95,8 @@ std::optional<SpeakerChoice> CheckBeforeStart(std::string_view program_name, con
   }
   std::optional<SpeakerChoice> speaker_choice = ParseSpeakerChoice(std::getenv("KORMELDAVINTE_SPEAKER"));
   if (!speaker_choice) {
-    Fail(program_name, std::string("KORMELDAVINTE_SPEAKER=\"") + std::getenv("KORMELDAVINTE_SPEAKER") +
-                           "\" ist unbekannt (auto, bell, audio, wav:DATEI oder off).");
+    Fail(program_name,
+         std::string("KORMELDAVINTE_SPEAKER=") + std::getenv("KORMELDAVINTE_SPEAKER") + ": unbekannt, siehe --help.");
     return std::nullopt;
   }
   if (speaker_choice->kind == SpeakerKind::kWav) {
@@ -139,7 +139,8 @@ int TerminalColours() {
 // Whether the terminal takes 24-bit colours beyond what its entry numbers.
 bool DirectColour() {
   const char* colorterm = std::getenv("COLORTERM");
-  const bool said = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+  const bool said =
+      colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
   return said || TerminfoFlag("RGB") || TerminfoFlag("Tc");
 }
 
@@ -223,8 +224,8 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   TerminalAnswers answers;
   std::string typed;
   if (SpeaksAnsi())
-    answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, StartupQueries(HasAltModes(), ask_colours), kAnswerWaitMs,
-                          typed);
+    answers =
+        AskTerminal(STDIN_FILENO, STDOUT_FILENO, StartupQueries(HasAltModes(), ask_colours), kAnswerWaitMs, typed);
   std::vector<int> alt_modes;
   for (int mode : kAltModes)
     if (answers.modes.contains(mode) && answers.modes.at(mode) == 2) alt_modes.push_back(mode);

@@ -52,7 +52,7 @@ std::string TerminalSpeaker::Finish() {
   }
   if (choice_.kind == SpeakerKind::kAudio) {
     const std::string why = server_.Reason();
-    if (!why.empty()) return "Lautsprecher: " + why + "; es klang die Terminalglocke.";
+    if (!why.empty()) return "Lautsprecher: " + why + " (Glocke)";
   }
   return "";
 }

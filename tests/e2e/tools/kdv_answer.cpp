@@ -100,8 +100,10 @@ int main(int argc, char** argv) {
   bool colours = false;
   int arg = 1;
   for (; arg < argc && argv[arg][0] == '-'; ++arg) {
-    if (std::strcmp(argv[arg], "--modes") == 0) modes = true;
-    else if (std::strcmp(argv[arg], "--colours") == 0) colours = true;
+    if (std::strcmp(argv[arg], "--modes") == 0)
+      modes = true;
+    else if (std::strcmp(argv[arg], "--colours") == 0)
+      colours = true;
   }
   if (argc - arg < 2) {
     std::fprintf(stderr, "usage: kdv_answer [--modes] [--colours] LOG PROGRAM [ARGS...]\n");

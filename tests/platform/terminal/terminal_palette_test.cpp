@@ -119,7 +119,8 @@ TEST(TerminalPalette, LoadsTheExactPcColours) {
   if (!xterm) GTEST_SKIP() << "no terminfo entry for xterm-256color";
   const PaletteBytes bytes = ChoosePalette(xterm->palette, nullptr, Answered());
   std::string back;
-  for (int i = 0; i < 16; ++i) back += "\x1b]4;" + std::to_string(i) + ";rgb:" + std::to_string(1000 + i) + "/0000/ffff\x1b\\";
+  for (int i = 0; i < 16; ++i)
+    back += "\x1b]4;" + std::to_string(i) + ";rgb:" + std::to_string(1000 + i) + "/0000/ffff\x1b\\";
   EXPECT_EQ(bytes.restore, back);
   const std::regex entry("\x1b\\]4;([0-9]+);rgb:([0-9A-F]{2})/([0-9A-F]{2})/([0-9A-F]{2})\x1b\\\\");
   std::vector<std::uint32_t> shown;

@@ -59,7 +59,7 @@ TEST(TerminalQueries, AsksWhatItIsToldAndEndsWithTheDeviceAttributes) {
 
 // A terminal that answers: the wait ends with its device attributes, and keys
 // typed meanwhile are handed to the keyboard; one that answers nothing costs
-// the wait once; terminals without ANSI sequences are not asked, and only
+// the wait once, and its late answers never become keys; terminals without ANSI sequences are not asked, and only
 // xterm's family is asked for its Alt modes.
 TEST(TerminalQueries, AnsweringAndSilentTerminals) {
   {
@@ -97,6 +97,13 @@ TEST(TerminalQueries, AnsweringAndSilentTerminals) {
     EXPECT_FALSE(a.device_attributes);
     EXPECT_TRUE(a.modes.empty());
     EXPECT_EQ(typed, "");
+    // Answers that come after the wait reach the keyboard, which drops them.
+    TerminalSignals signals(pty.slave_fd());
+    SteadyClock clock(signals, nullptr);
+    TerminalKeys keys(signals, clock, pty.slave_fd(), nullptr);
+    pty.Type("\x1b[?0u\x1b[?1036;2$y\x1b]4;0;rgb:0000/0000/0000\x1b\\\x1b[?62;22cz");
+    EXPECT_EQ(keys.WaitKey().ch, 'z');
+    EXPECT_FALSE(keys.KeyAvailable());
   }
   {
     PtyScreen pty("vt52", 25, 80);

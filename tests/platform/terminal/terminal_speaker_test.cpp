@@ -79,7 +79,7 @@ TEST(TerminalSpeaker, WithoutTheSoundLibraryTheBellRingsAndOnlyAudioSaysWhy) {
   EXPECT_EQ(audio.speaker.bell_rings(), 1);
   const std::string note = audio.speaker.Finish();
   EXPECT_NE(note.find(missing), std::string::npos) << note;
-  EXPECT_NE(note.find("Terminalglocke"), std::string::npos) << note;
+  EXPECT_NE(note.find("(Glocke)"), std::string::npos) << note;
 
   OneTone bell({SpeakerKind::kBell, ""}, missing);
   EXPECT_EQ(bell.speaker.bell_rings(), 1);
