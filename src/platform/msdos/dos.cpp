@@ -63,10 +63,6 @@ std::string DefaultDriveC(const std::string& xdg_data_home, const std::string& h
 
 }  // namespace
 
-int Dos::NotReadyOr(int drive, int error) const {
-  return error == kDosOk || drives_.Ready(drive) ? error : kDosDriveNotReady;
-}
-
 Environment Dos::HostEnvironment() {
   Environment env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -183,8 +179,8 @@ std::string Dos::PlaceStart(const std::string& start_directory, bool start_is_op
     best = 0;
     best_path = DosPath{0, {}};
   }
-  current_drive_ = best;
-  cwd_[best] = best_path.names;
+  state_.current_drive = best;
+  state_.cwd[best] = best_path.names;
   return {};
 }
 
@@ -208,20 +204,14 @@ void Dos::ExportDrives() {
 int Dos::SetCurrentDrive(int drive) {
   if (!drives_.Mapped(drive)) return kDosInvalidDrive;
   if (!drives_.Ready(drive)) return kDosDriveNotReady;
-  current_drive_ = drive;
+  state_.current_drive = drive;
   return kDosOk;
 }
 
 std::string Dos::CurrentDirectory(int number) const {
-  const int drive = number == 0 ? current_drive_ : number - 1;
+  const int drive = number == 0 ? state_.current_drive : number - 1;
   if (drive < 0 || drive >= kDosDrives) return {};
-  return DosPath{drive, cwd_[drive]}.Text();
-}
-
-int Dos::Canonicalize(std::string_view text, DosPath& out, bool last_wildcards) const {
-  const PathParse parse = SplitDosPath(text);
-  const int drive = parse.has_drive ? parse.drive : current_drive_;
-  return ResolveDosPath(parse, drive, cwd_[drive], out, last_wildcards);
+  return DosPath{drive, state_.cwd[drive]}.Text();
 }
 
 std::string Dos::FullPath(std::string_view name) const {
@@ -235,12 +225,12 @@ int Dos::ChangeDirectory(std::string_view text) {
   std::string host;
   if (const int rc = drives_.ResolveDirectory(p, -1, host); rc != kDosOk) return rc;
   if (p.names.empty() && !drives_.Ready(p.drive)) return kDosDriveNotReady;
-  cwd_[p.drive] = p.names;
+  state_.cwd[p.drive] = p.names;
   return kDosOk;
 }
 
 std::int64_t Dos::DiskFree(int number) {
-  const int drive = number == 0 ? current_drive_ : number - 1;
+  const int drive = number == 0 ? state_.current_drive : number - 1;
   if (number < 0 || drive < 0 || drive >= kDosDrives) return -1;
   const std::int64_t free = drives_.FreeBytes(drive);
   return free < 0 ? -1 : std::min(free, kDosMaxFreeBytes);

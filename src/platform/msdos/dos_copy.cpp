@@ -1,18 +1,16 @@
+#include "platform/msdos/dos_copy.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <vector>
+#include <optional>
 
 #include "platform/msdos/dos.h"
+#include "platform/msdos/dos_entries.h"
 #include "platform/msdos/host_entries.h"
-#include "platform/msdos/pending_file.h"
 
-// Copying files: one file at a time, and a run of copies between two
-// directories that keeps both open.
 namespace kdv {
 
 namespace {
@@ -21,14 +19,14 @@ constexpr int kTakeTheLongWay = -1;
 
 }  // namespace
 
-int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
+int DosCopies::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
   HostEntry src;
-  if (const int rc = Stat(source, src); rc != kDosOk) return rc;
+  if (const int rc = entries_.Stat(source, src); rc != kDosOk) return rc;
   if (src.is_dir) return kDosAccessDenied;
   if (target.names.empty()) return kDosAccessDenied;
-  if (const int rc = RefuseDevice(target); rc != kDosOk) return rc;
+  if (const int rc = entries_.RefuseDevice(target); rc != kDosOk) return rc;
   std::string dir;
-  if (const int rc = ResolveParent(target, dir); rc != kDosOk) return rc;
+  if (const int rc = entries_.ResolveParent(target, dir); rc != kDosOk) return rc;
   HostEntry old;
   const bool exists = drives_.Lookup(target.drive, dir, target.names.back(), old) == kDosOk;
   if (exists) {
@@ -62,6 +60,26 @@ int Dos::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried
   // from a fresh look.
   if (file.NameTaken() && !retried) return CopyFileOnce(source, target, true);
   return rc;
+}
+
+int DosCopies::BeginFile(const DosPath& target, PendingFile& file) {
+  file.Discard();
+  if (target.names.empty()) return kDosAccessDenied;
+  if (HasWildcards(target.names.back())) return kDosFileNotFound;
+  if (const int rc = entries_.RefuseDevice(target); rc != kDosOk) return rc;
+  PendingTarget where{target.drive, {}, target.names.back(), {}, {}};
+  if (const int rc = entries_.ResolveParent(target, where.host_dir); rc != kDosOk) return rc;
+  HostEntry old;
+  if (drives_.Lookup(target.drive, where.host_dir, target.names.back(), old) == kDosOk) {
+    if (old.is_dir || old.read_only) return kDosAccessDenied;
+    // An existing entry keeps its host name; a link there is replaced, not
+    // written through.
+    where.host_name = SplitHostPath(old.entry_path).second;
+    where.replaced_size = old.size;
+  } else {
+    where.host_name = DriveTable::HostNameFor(target.names.back());
+  }
+  return file.Begin(std::move(where));
 }
 
 DosCopyRun::DosCopyRun(Dos& dos, const DosPath& source_dir, const DosPath& target_dir) : dos_(dos) {

@@ -1,16 +1,16 @@
+#include "platform/msdos/dos_entries.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/msdos/dos.h"
+#include "platform/msdos/dos_state.h"
 #include "platform/msdos/host_entries.h"
-#include "platform/msdos/pending_file.h"
 
-// The DOS's directory entries: finding, opening, creating and removing files
-// and directories.
 namespace kdv {
 namespace {
 
@@ -19,18 +19,22 @@ constexpr int kDosInvalidAccess = 12;
 
 }  // namespace
 
-int Dos::ResolveParent(const DosPath& path, std::string& host_dir) {
+int DosEntries::NotReadyOr(int drive, int error) const {
+  return error == kDosOk || drives_.Ready(drive) ? error : kDosDriveNotReady;
+}
+
+int DosEntries::ResolveParent(const DosPath& path, std::string& host_dir) {
   return drives_.ResolveDirectory(path, static_cast<int>(path.names.size()) - 1, host_dir);
 }
 
-int Dos::RefuseDevice(const DosPath& path) {
+int DosEntries::RefuseDevice(const DosPath& path) {
   if (path.names.empty() || !IsDeviceName(path.names.back())) return kDosOk;
   std::string dir;
   const int rc = ResolveParent(path, dir);
   return rc == kDosOk ? kDosAccessDenied : rc;
 }
 
-int Dos::Stat(const DosPath& path, HostEntry& out) {
+int DosEntries::Stat(const DosPath& path, HostEntry& out) {
   std::string dir;
   if (path.names.empty()) {
     if (const int rc = drives_.ResolveDirectory(path, 0, dir); rc != kDosOk) return rc;
@@ -44,9 +48,9 @@ int Dos::Stat(const DosPath& path, HostEntry& out) {
   return NotReadyOr(path.drive, drives_.Lookup(path.drive, dir, path.names.back(), out));
 }
 
-int Dos::Stat(std::string_view name, DosDirEntry& out) {
+int DosEntries::Stat(std::string_view name, DosDirEntry& out) {
   DosPath p;
-  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  if (const int rc = state_.Canonicalize(name, p); rc != kDosOk) return rc;
   HostEntry e;
   if (const int rc = Stat(p, e); rc != kDosOk) return rc;
   out = DosDirEntry{p.names.empty() ? std::string() : p.names.back(), e.is_dir, e.read_only, e.size, e.mtime.tv_sec};
@@ -55,7 +59,7 @@ int Dos::Stat(std::string_view name, DosDirEntry& out) {
 
 // Makes `file` the handle of an open host fd, which must be a regular file;
 // anything else is closed again and answered with `not_regular`.
-int Dos::AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile& file) {
+int DosEntries::AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile& file) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -65,7 +69,7 @@ int Dos::AdoptRegularFile(int fd, int mode, int drive, int not_regular, DosFile&
   return kDosOk;
 }
 
-int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
+int DosEntries::OpenResolved(const DosPath& p, int mode, DosFile& file) {
   if (mode < kAccessRead || mode > kAccessReadWrite) return kDosInvalidAccess;
   if (p.names.empty()) return kDosAccessDenied;
   if (const int rc = RefuseDevice(p); rc != kDosOk) return rc;
@@ -81,15 +85,15 @@ int Dos::OpenResolved(const DosPath& p, int mode, DosFile& file) {
   return AdoptRegularFile(fd, mode, p.drive, kDosFileNotFound, file);
 }
 
-int Dos::Open(std::string_view name, int mode, DosFile& file) {
+int DosEntries::Open(std::string_view name, int mode, DosFile& file) {
   DosPath p;
-  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  if (const int rc = state_.Canonicalize(name, p); rc != kDosOk) return rc;
   return OpenResolved(p, mode, file);
 }
 
-int Dos::Create(std::string_view name, DosFile& file) {
+int DosEntries::Create(std::string_view name, DosFile& file) {
   DosPath p;
-  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  if (const int rc = state_.Canonicalize(name, p); rc != kDosOk) return rc;
   if (p.names.empty()) return kDosAccessDenied;
   if (const int rc = RefuseDevice(p); rc != kDosOk) return rc;
   std::string dir;
@@ -107,9 +111,9 @@ int Dos::Create(std::string_view name, DosFile& file) {
   return AdoptRegularFile(fd, kAccessReadWrite, p.drive, kDosAccessDenied, file);
 }
 
-int Dos::Delete(std::string_view name) {
+int DosEntries::Delete(std::string_view name) {
   DosPath p;
-  if (const int rc = Canonicalize(name, p); rc != kDosOk) return rc;
+  if (const int rc = state_.Canonicalize(name, p); rc != kDosOk) return rc;
   if (const int rc = RefuseDevice(p); rc != kDosOk) return rc;
   HostEntry e;
   if (const int rc = Stat(p, e); rc != kDosOk) return rc;
@@ -120,9 +124,9 @@ int Dos::Delete(std::string_view name) {
   return kDosOk;
 }
 
-int Dos::MakeDirectory(std::string_view name) {
+int DosEntries::MakeDirectory(std::string_view name) {
   DosPath p;
-  if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
+  if (const int rc = state_.Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
   if (p.names.empty() || !FitsDirectoryLimit(p)) return kDosAccessDenied;
   if (const int rc = RefuseDevice(p); rc != kDosOk) return rc;
   std::string dir;
@@ -134,13 +138,13 @@ int Dos::MakeDirectory(std::string_view name) {
   return kDosOk;
 }
 
-int Dos::RemoveDirectory(std::string_view name) {
+int DosEntries::RemoveDirectory(std::string_view name) {
   DosPath p;
-  if (const int rc = Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
+  if (const int rc = state_.Canonicalize(name, p); rc != kDosOk) return kDosPathNotFound;
   if (p.names.empty()) return kDosAccessDenied;
   HostEntry e;
   if (IsDeviceName(p.names.back()) || Stat(p, e) != kDosOk || !e.is_dir) return kDosPathNotFound;
-  const auto& cwd = cwd_[p.drive];
+  const auto& cwd = state_.cwd[p.drive];
   if (cwd.size() >= p.names.size() && std::equal(p.names.begin(), p.names.end(), cwd.begin()))
     return kDosRemoveCurrentDir;
   // Never remove through a link: the entry itself must be the directory.
@@ -150,10 +154,10 @@ int Dos::RemoveDirectory(std::string_view name) {
   return kDosOk;
 }
 
-int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style, bool kinds_only) {
+int DosEntries::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style, bool kinds_only) {
   out.clear();
   DosPath p;
-  if (const int rc = Canonicalize(pattern, p, true); rc != kDosOk) return rc;
+  if (const int rc = state_.Canonicalize(pattern, p, true); rc != kDosOk) return rc;
   std::string form = PatternForm("*.*");
   if (!p.names.empty()) {
     form = PatternForm(p.names.back(), dir_style);
@@ -171,7 +175,7 @@ int Dos::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& 
   return kDosOk;
 }
 
-int Dos::Rename(const DosPath& from, const DosPath& to) {
+int DosEntries::Rename(const DosPath& from, const DosPath& to) {
   if (from.names.empty() || to.names.empty() || from.drive != to.drive) return kDosFileNotFound;
   if (const int rc = RefuseDevice(from); rc != kDosOk) return kDosFileNotFound;
   HostEntry e;
@@ -187,26 +191,6 @@ int Dos::Rename(const DosPath& from, const DosPath& to) {
   if (RenameEntry(e.entry_path, dir, DriveTable::HostNameFor(to.names.back()), drives_) != 0)
     return NotReadyOr(to.drive, errno == EEXIST ? kDosAccessDenied : OpenErrno(errno));
   return kDosOk;
-}
-
-int Dos::BeginFile(const DosPath& target, PendingFile& file) {
-  file.Discard();
-  if (target.names.empty()) return kDosAccessDenied;
-  if (HasWildcards(target.names.back())) return kDosFileNotFound;
-  if (const int rc = RefuseDevice(target); rc != kDosOk) return rc;
-  PendingTarget where{target.drive, {}, target.names.back(), {}, {}};
-  if (const int rc = ResolveParent(target, where.host_dir); rc != kDosOk) return rc;
-  HostEntry old;
-  if (drives_.Lookup(target.drive, where.host_dir, target.names.back(), old) == kDosOk) {
-    if (old.is_dir || old.read_only) return kDosAccessDenied;
-    // An existing entry keeps its host name; a link there is replaced, not
-    // written through.
-    where.host_name = SplitHostPath(old.entry_path).second;
-    where.replaced_size = old.size;
-  } else {
-    where.host_name = DriveTable::HostNameFor(target.names.back());
-  }
-  return file.Begin(std::move(where));
 }
 
 }  // namespace kdv

@@ -1,6 +1,5 @@
-// Program execution: a host program started with the command tail as its one
-// argument, in a process group of its own, the DOS state handed over in an
-// inherited memory file and taken back after it.
+#include "platform/msdos/dos_exec.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,9 +13,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/base/running_child.h"
-#include "platform/msdos/dos.h"
+#include "platform/msdos/dos_drives.h"
+#include "platform/msdos/dos_state.h"
 
 namespace kdv {
 namespace {
@@ -142,7 +144,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // (from `take_break`) is handed to the child's whole group as SIGINT; a group
 // still there kStopGrace later gets SIGTERM, then SIGKILL, and after that
 // the pipe is given up on.
-void CollectOutput(int fd, pid_t group, const Dos::OutputSink& output, const Dos::BreakCheck& take_break) {
+void CollectOutput(int fd, pid_t group, const DosExec::OutputSink& output, const DosExec::BreakCheck& take_break) {
   using Clock = std::chrono::steady_clock;
   int stop_signal = 0;
   Clock::time_point last_look{}, stop_since{};
@@ -191,7 +193,7 @@ int WaitForChild(pid_t pid) {
 
 }  // namespace
 
-int Dos::Execute(const std::string& program, const std::string& tail_text, const OutputSink& output, int* exit_code,
+int DosExec::Execute(const std::string& program, const std::string& tail_text, const OutputSink& output, int* exit_code,
                  const BreakCheck& take_break) {
   if (exit_code != nullptr) *exit_code = -1;
   execute_problem_.clear();
@@ -208,7 +210,7 @@ int Dos::Execute(const std::string& program, const std::string& tail_text, const
     return kDosFileNotFound;
   }
   Fd state{CreateStateFile()};
-  if (state.fd < 0 || !SaveState(state.fd)) return StartFailed("Der DOS-Zustand kann nicht übergeben werden: ");
+  if (state.fd < 0 || !state_.Save(state.fd, drives_)) return StartFailed("Der DOS-Zustand kann nicht übergeben werden: ");
   const int pid = StartChild(program, tail, state.fd, output, take_break);
   if (pid < 0) return -pid;
   const int code = WaitForChild(pid);
@@ -216,18 +218,18 @@ int Dos::Execute(const std::string& program, const std::string& tail_text, const
   if (exit_code != nullptr) *exit_code = code;
   // The child may have changed files and directories, and the DOS state.
   drives_.AllChanged();
-  LoadState(state.fd);
+  state_.Load(state.fd, drives_);
   return kDosOk;
 }
 
-int Dos::StartFailed(const std::string& what) {
+int DosExec::StartFailed(const std::string& what) {
   execute_problem_ = what + std::strerror(errno);
   return kDosTooManyFiles;
 }
 
 // Forks and starts the program, then collects its output until it closes
 // it. Returns the child's pid, or minus the DOS error when it did not start.
-int Dos::StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
+int DosExec::StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
                     const BreakCheck& take_break) {
   std::vector<std::string> env_text = ChildEnvironment(environment_, state_fd);
   std::vector<char*> envp = Pointers(env_text);

@@ -1,14 +1,13 @@
+#include "platform/msdos/dos_state.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
-#include "platform/msdos/dos.h"
+#include "platform/msdos/dos_drives.h"
 
-// The state hand-over between the installer and the command interpreter:
-// the current drive and each drive's current directory in a small file
-// that the parent made and the child inherited by its descriptor.
 namespace kdv {
 namespace {
 
@@ -19,19 +18,23 @@ bool IsRegularFile(int fd) {
 
 }  // namespace
 
-bool Dos::SaveState(int fd) const {
-  // Only a regular file is written: never a terminal, a pipe or a device
-  // that a wrong descriptor number might name.
+int DosState::Canonicalize(std::string_view text, DosPath& out, bool last_wildcards) const {
+  const PathParse parse = SplitDosPath(text);
+  const int drive = parse.has_drive ? parse.drive : current_drive;
+  return ResolveDosPath(parse, drive, cwd[drive], out, last_wildcards);
+}
+
+bool DosState::Save(int fd, const DriveTable& drives) const {
   if (!IsRegularFile(fd)) return false;
   std::string text;
-  text += static_cast<char>('A' + current_drive_);
+  text += static_cast<char>('A' + current_drive);
   text += ":\n";
   for (int d = 0; d < kDosDrives; ++d)
-    if (drives_.Mapped(d)) text += DosPath{d, cwd_[d]}.Text() + "\n";
+    if (drives.Mapped(d)) text += DosPath{d, cwd[d]}.Text() + "\n";
   return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
-bool Dos::LoadState(int fd) {
+bool DosState::Load(int fd, DriveTable& drives) {
   if (!IsRegularFile(fd)) return false;
   std::string text;
   char buf[4096];
@@ -50,17 +53,16 @@ bool Dos::LoadState(int fd) {
   std::string line;
   int drive = -1;
   if (next_line(line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z') drive = line[0] - 'A';
-  // Every directory is checked again: the file comes from another program.
   while (next_line(line)) {
     const PathParse parse = SplitDosPath(line);
     if (!parse.has_drive || parse.bad_drive || !parse.absolute) continue;
     DosPath p;
     std::string host;
     if (ResolveDosPath(parse, parse.drive, {}, p) == kDosOk && FitsDirectoryLimit(p) &&
-        drives_.ResolveDirectory(p, -1, host) == kDosOk)
-      cwd_[p.drive] = p.names;
+        drives.ResolveDirectory(p, -1, host) == kDosOk)
+      cwd[p.drive] = p.names;
   }
-  if (drive >= 0 && drives_.Ready(drive)) current_drive_ = drive;
+  if (drive >= 0 && drives.Ready(drive)) current_drive = drive;
   return true;
 }
 

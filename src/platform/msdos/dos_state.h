@@ -1,0 +1,32 @@
+#pragma once
+// The DOS state: the current drive and each drive's current directory, the
+// canonical paths they give a DOS name, and their hand-over between the
+// installer and the command interpreter (a small text in a file the parent
+// made and the child inherited by its descriptor).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/msdos/dos_path.h"
+
+namespace kdv {
+
+class DriveTable;
+
+struct DosState {
+  // Current drive 0 = A:.
+  int current_drive = 2;
+  // Each drive's current directory, as its names below the root.
+  std::vector<std::string> cwd[kDosDrives];
+
+  // The canonical full path of a DOS name. Returns 0 or the DOS error.
+  [[nodiscard]] int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;
+  // Writes the state into the regular file `fd` (never a terminal, a pipe or
+  // a device that a wrong descriptor number might name).
+  bool Save(int fd, const DriveTable& drives) const;
+  // Reads it back; every directory is checked again on `drives`, since the
+  // file comes from another program.
+  bool Load(int fd, DriveTable& drives);
+};
+
+}  // namespace kdv
