@@ -20,6 +20,22 @@ int OpenErrno(int err) {
   return kDosAccessDenied;
 }
 
+namespace {
+
+// A new entry was made, or the attempt failed (someone else may have made
+// the name): either way the directory's listing hears of it.
+void TellMade(ListingNotes& notes, bool made, const std::string& dir, const std::string& dos_name,
+              const std::string& host_name) {
+  const int err = errno;
+  if (made)
+    notes.Made(dir, dos_name, host_name);
+  else
+    notes.Changed(dir);
+  errno = err;
+}
+
+}  // namespace
+
 int RemoveEntry(const std::string& path, int flags, ListingNotes& notes) {
   const auto [dir, name] = SplitHostPath(path);
   const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
@@ -35,22 +51,16 @@ int RemoveEntry(const std::string& path, int flags, ListingNotes& notes) {
 int MakeEntryDirectory(const std::string& dir, const std::string& dos_name, const std::string& host_name,
                        ListingNotes& notes) {
   const int dfd = OpenWithoutLinks(dir, O_PATH | O_DIRECTORY);
-  int rc = dfd < 0 ? -1 : ::mkdirat(dfd, host_name.c_str(), 0777);
+  const int rc = dfd < 0 ? -1 : ::mkdirat(dfd, host_name.c_str(), 0777);
   if (dfd >= 0) ::close(dfd);
-  if (rc == 0)
-    notes.Made(dir, dos_name, host_name);
-  else
-    notes.Changed(dir);
+  TellMade(notes, rc == 0, dir, dos_name, host_name);
   return rc;
 }
 
 int CreateEntryFile(const std::string& dir, const std::string& dos_name, const std::string& host_name,
                     ListingNotes& notes) {
   const int fd = OpenWithoutLinks(Join(dir, host_name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0666);
-  if (fd >= 0)
-    notes.Made(dir, dos_name, host_name);
-  else
-    notes.Changed(dir);
+  TellMade(notes, fd >= 0, dir, dos_name, host_name);
   return fd;
 }
 
