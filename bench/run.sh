@@ -7,7 +7,7 @@
 # (measured runs per program, default 5), KDV_BENCH_ONLY (a regular
 # expression: only the comparisons whose section name matches; sections:
 # viewer, text, burst, redraw, startup, menu, dropdown, link, copy,
-# longnames, headless, framewriter, instructions), KDV_BENCH_AGAIN (how often a
+# install, longnames, headless, framewriter, instructions), KDV_BENCH_AGAIN (how often a
 # measurement with a missed bound is taken again, default 2).
 #
 # Every measuring program appends rows of the table to the file given with
@@ -358,6 +358,42 @@ if want copy; then
     copy_set "2000 x 100 KB" 2000 100
   else
     missing_peer "COPY" "cp -r" "cp is not installed"
+  fi
+fi
+
+# --- The installation, made durable -----------------------------------------
+# The whole installation replayed without a terminal (the five commands,
+# every file synced before it is named, the target directory after) against
+# the same files copied by cp -r and made durable with sync -f (one syncfs);
+# and, for the sample, against cp -r alone, which leaves them in the cache.
+install_set() {  # title, extra files of 10 KB beside the sample
+  local src=$OUT/install/dist c=$OUT/install/c keys=$OUT/install/keys title=$1
+  rm -rf "$OUT/install"
+  mkdir -p "$src" "$c"
+  cp "$BUILD/dist/"* "$src/"
+  [ "$2" -eq 0 ] || head -c $(( $2 * 10 ))K /dev/urandom | split -b 10K -a 4 -d --additional-suffix=.DAT - "$src/F"
+  printf 'P I Enter Enter J Esc\n' > "$keys"
+  local prep="rm -rf '$c/WQZ7' && sync"
+  local verify="diff -r '$src' '$c/WQZ7' >/dev/null"
+  local ours=(--name ours --exec --prep "$prep" --verify "$verify" --cwd "$src"
+    --env "KORMELDAVINTE_DRIVE_A=$src" --env "KORMELDAVINTE_DRIVE_C=$c" --env "KORMELDAVINTE_KEYS=$keys"
+    --env "COMSPEC=$COMMAND" -- "$OURS")
+  bench --title "$title, durable" --warmup 1 --bound "$3" "${ours[@]}" \; \
+    --name "cp -r, sync -f" --exec --prep "$prep" --verify "$verify" \
+    -- sh -c "mkdir '$c/WQZ7' && cp -r '$src/.' '$c/WQZ7/' && sync -f '$c/WQZ7'"
+  [ "$2" -eq 0 ] && bench --title "$title, against a copy left in the cache" --warmup 1 --bound 10 "${ours[@]}" \; \
+    --name "cp -r" --exec --prep "$prep" --verify "$verify" -- sh -c "mkdir '$c/WQZ7' && cp -r '$src/.' '$c/WQZ7/'"
+  rm -rf "$OUT/install"
+}
+if want install; then
+  if have cp && have sync; then
+    install_set "installation of the sample" 0 3.0
+    # Every file synced before it is named costs a sync per file, where
+    # sync -f waits once: the price of never naming a file whose content is
+    # not on the disk.
+    install_set "installation of the sample and 1,000 files of 10 KB" 1000 2.0
+  else
+    missing_peer "installation" "cp -r, sync -f" "coreutils are not installed"
   fi
 fi
 

@@ -14,9 +14,10 @@ packages=(cmake g++ ninja-build pkgconf libncurses-dev)
 # the tones through a private sound server; debhelper: the package build;
 # console-setup-linux: the screen font the check of the pictures draws with;
 # locales (localedef) and libc-l10n: the tests in other locales and with the
-# C library's German messages.
+# C library's German messages; strace: the test that the installed files are
+# synced before success.
 [ "${1:-}" = run ] || packages+=(libgtest-dev tmux procps dpkg-dev debhelper lintian pulseaudio ncurses-term util-linux
-  xterm xvfb xdotool imagemagick x11-utils console-setup-linux locales libc-l10n)
+  xterm xvfb xdotool imagemagick x11-utils console-setup-linux locales libc-l10n strace)
 if [ "${1:-}" = list ]; then
   printf '%s\n' "${packages[@]}"
   exit 0

@@ -14,12 +14,12 @@ constexpr std::array<std::string_view, 4> kProgramFiles = {"QZ7.COM", "QZ7S.COM"
 
 bool Installation::DistributionPresent() {
   if (!services_.FileExists("QZ7.DOC")) {
-    boxes_.ShowMessage(8, 11, "* Achtung *", "Die Datei QZ7.DOC fehlt! Installation wird abgebrochen!");
+    ShowFailure(8, 11, "* Achtung *", "Die Datei QZ7.DOC fehlt! Installation wird abgebrochen!");
     return false;
   }
   for (std::string_view name : kProgramFiles)
     if (services_.FileExists(name)) return true;
-  boxes_.ShowMessage(8, 11, "* Achtung *", "Die Programmdatei fehlt! Installation wird abgebrochen!");
+  ShowFailure(8, 11, "* Achtung *", "Die Programmdatei fehlt! Installation wird abgebrochen!");
   return false;
 }
 
@@ -78,7 +78,7 @@ bool Installation::CreateAndEnterDirectory() {
     services_.RunCommand("CD " + target);
   }
   if (redirects || pc_.dos.CurrentDirectory(0) != target) {
-    boxes_.ShowMessage(2, 11, "* Achtung *", "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!");
+    ShowFailure(2, 11, "* Achtung *", "Fehler beim Anlegen des Verzeichnisses! Installation wird abgebrochen!");
     return false;
   }
   return true;
@@ -103,8 +103,18 @@ bool Installation::Verify() {
   return false;
 }
 
+void Installation::ShowFailure(int col, int row, std::string_view title, std::string_view text) {
+  outcome_ = InstallationOutcome::kFailed;
+  if (pc_.log != nullptr) pc_.log->Write({"box", "failure", Cp437ToUtf8(title), Cp437ToUtf8(text)});
+  boxes_.ShowMessage(col, row, title, text);
+}
+
 void Installation::ShowSuccess() {
   main_.SetInstallationDone();
+  outcome_ = InstallationOutcome::kSucceeded;
+  if (pc_.log != nullptr)
+    pc_.log->Write({"box", "success", "* Installation beendet... *", "In Zukunft können Sie KORMELDAVINTE so starten:",
+                    std::string{target_drive_, ':'}, Cp437ToUtf8("CD " + target_directory_), "QZ7"});
   screen_.DrawFrame(13, 10, 67, 18, FrameDouble, "* Installation beendet... *", "* [Esc] = Ende *");
   screen_.WriteAt(15, 12, "In Zukunft können Sie KORMELDAVINTE so starten:"_cp);
   screen_.WriteAt(18, 14, std::string{target_drive_, ':'});
@@ -123,14 +133,15 @@ void Installation::RunInstallation() {
     AskDirectory();
     if (!target_directory_.empty()) {
       if (!services_.HasFreeSpace(target_drive_, RequiredKilobytes)) {
-        boxes_.ShowMessage(3, 11,
-                           std::string("* Speicherplatz auf Laufwerk ") + target_drive_ + ": reicht nicht aus! *",
-                           " Es werden c.a. 600 Kilobyte (= 614.400 Bytes) freier Platz benötigt."_cp);
+        ShowFailure(3, 11, std::string("* Speicherplatz auf Laufwerk ") + target_drive_ + ": reicht nicht aus! *",
+                    " Es werden c.a. 600 Kilobyte (= 614.400 Bytes) freier Platz benötigt."_cp);
       } else if (CreateAndEnterDirectory()) {
-        if (Copy(start_directory) && Verify()) {
+        // Success is shown only once the copy is on stable storage: a power
+        // cut after the box loses nothing.
+        if (Copy(start_directory) && Verify() && services_.SyncDirectory(TargetPath())) {
           ShowSuccess();
         } else {
-          boxes_.ShowMessage(11, 10, "* Achtung! *", "KORMELDAVINTE konnte nicht installiert werden!");
+          ShowFailure(11, 10, "* Achtung! *", "KORMELDAVINTE konnte nicht installiert werden!");
         }
       }
     }

@@ -15,6 +15,12 @@
 namespace kdv {
 
 inline constexpr int RequiredKilobytes = 600;
+// "1": every copied file is read back from the medium and compared.
+inline constexpr const char* kVerifyVariable = "KORMELDAVINTE_VERIFY";
+
+// How the last installation of the run that showed its end ended: with the
+// success box, or with a failure box. Cancelling one changes nothing.
+enum class InstallationOutcome { kNone, kSucceeded, kFailed };
 
 class Installation {
  public:
@@ -26,6 +32,7 @@ class Installation {
 
   char TargetDrive() const { return target_drive_; }
   const std::string& TargetDirectory() const { return target_directory_; }
+  InstallationOutcome Outcome() const { return outcome_; }
 
  private:
   // The target as the commands name it, e.g. C:\WQZ7.
@@ -39,6 +46,8 @@ class Installation {
   bool Copy(std::string start_directory);
   bool Verify();
   void ShowSuccess();
+  // A box that ends the installation as failed, noted in the log.
+  void ShowFailure(int col, int row, std::string_view title, std::string_view text);
 
   Pc& pc_;
   Screen& screen_;
@@ -48,6 +57,7 @@ class Installation {
   MainScreen& main_;
   char target_drive_ = 'C';
   std::string target_directory_;
+  InstallationOutcome outcome_ = InstallationOutcome::kNone;
 };
 
 }  // namespace kdv

@@ -30,6 +30,10 @@ Installer::Installer(Pc& pc)
   // Ctrl-Break ends every wait of the printer port at once, also the one for
   // the job's command while the break ends the program.
   printer.SetBreakTest([&pc] { return pc.console.BreakPressed(); });
+  // The installation's copies never put a file in another's place before it
+  // is on stable storage, are read back and compared when asked, and are
+  // noted in the log, if one is kept.
+  pc.dos.SetCopyChecks({true, pc.dos.GetEnv(kVerifyVariable) == "1", pc.log != nullptr ? pc.log->fd() : -1});
   // The fatal reports of the image stack draw the error box.
   windows.SetFatalReport([this](std::string_view message) { boxes.ShowFatalError(message); });
 }

@@ -2,14 +2,18 @@
 #include <getopt.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/installer.h"
+#include "app/unattended.h"
 #include "platform/base/command_line.h"
 #include "platform/msdos/dos.h"
+#include "platform/msdos/install_log.h"
 #include "platform/terminal/terminal_session.h"
 
 namespace {
@@ -27,7 +31,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Umgebung: KORMELDAVINTE_DRIVE_<X>, KORMELDAVINTE_DRIVE_<X>_SIZE,\n"
     "KORMELDAVINTE_LPT1, KORMELDAVINTE_ADAPTER=mono, NO_COLOR, COMSPEC,\n"
-    "KORMELDAVINTE_SPEAKER=auto|bell|audio|wav:DATEI|off.\n"
+    "KORMELDAVINTE_SPEAKER=auto|bell|audio|wav:DATEI|off,\n"
+    "KORMELDAVINTE_KEYS=DATEI, KORMELDAVINTE_LOG=DATEI, KORMELDAVINTE_VERIFY=1.\n"
     "Mehr in \"man kormeldavinte-install\".\n";
 
 // Where the sample distribution lies: dist/ beside a program in the build
@@ -74,6 +79,17 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
   }
 }
 
+// A variable's value, or "" when it is unset.
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+int Refuse(int code, const std::string& line) {
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(kProgram.size()), kProgram.data(), line.c_str());
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,11 +101,39 @@ int main(int argc, char** argv) {
   kdv::PcConfig config;
   config.environment = kdv::Dos::HostEnvironment();
   config.start_directory = kdv::Dos::HostWorkingDirectory();
-  return kdv::RunOnTerminal(
-      [](kdv::Pc& pc) {
-        kdv::Installer installer(pc);
-        installer.NoteSampleDistribution(SampleDistribution());
-        installer.Run();
-      },
-      config);
+
+  // Unattended runs: replayed keys, the outcome as the exit code, a log.
+  const std::string keys_path = Variable(kdv::kKeysVariable);
+  kdv::Replay replay;
+  if (!keys_path.empty()) {
+    kdv::KeyScriptParse parse = kdv::ReadKeyScript(keys_path);
+    if (!parse.error.empty()) return Refuse(parse.code, std::string(kdv::kKeysVariable) + "=" + parse.error);
+    replay.script = std::move(parse.script);
+    replay.ran_out_report =
+        std::string(kProgram) + ": " + kdv::kKeysVariable + ": die Tasten sind zu Ende, bevor das Programm endete.";
+  }
+  kdv::InstallLog log;
+  if (const std::string log_path = Variable(kdv::kLogVariable); !log_path.empty()) {
+    if (const std::string problem = log.Open(log_path); !problem.empty()) return Refuse(1, problem);
+  }
+  kdv::InstallationOutcome outcome = kdv::InstallationOutcome::kNone;
+  bool ended = false;
+  const auto program = [&](kdv::Pc& pc) {
+    if (log.IsOpen()) {
+      pc.log = &log;
+      kdv::WriteLogStart(log, pc.dos);
+    }
+    kdv::Installer installer(pc);
+    installer.NoteSampleDistribution(SampleDistribution());
+    installer.Run();
+    outcome = installer.installation.Outcome();
+    ended = true;
+  };
+  int code = keys_path.empty() ? kdv::RunOnTerminal(program, config) : kdv::RunReplayed(program, config, replay);
+  if (!keys_path.empty() && ended && code == 0) code = kdv::OutcomeExitCode(outcome);
+  if (log.IsOpen()) {
+    log.Write({"exit", std::to_string(code)});
+    if (!log.Problem().empty()) Refuse(code, log.Problem());
+  }
+  return code;
 }

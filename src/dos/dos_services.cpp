@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 
+#include "platform/base/cp437.h"
 #include "platform/msdos/checked_text_file.h"
 #include "platform/msdos/dos_path.h"
+#include "platform/msdos/durable.h"
 
 namespace kdv {
 
@@ -66,6 +68,7 @@ int DosServices::RunCommand(std::string_view command) {
   tail.reserve(3 + line.size());
   tail.append("/C ").append(line);
   int exit_code = -1;
+  if (pc_.log != nullptr) pc_.log->Write({"command", Cp437ToUtf8(line)});
   const int rc = pc_.dos.Execute(
       comspec, tail,
       [&con](std::string_view bytes) {
@@ -74,11 +77,16 @@ int DosServices::RunCommand(std::string_view command) {
       },
       &exit_code, [&con] { return con.TakeBreak(); });
   con.Present();
-  if (rc != kDosOk) {
-    if (!pc_.dos.ExecuteProblem().empty()) pc_.notes.Add(pc_.dos.ExecuteProblem());
-    return -1;
-  }
+  if (rc != kDosOk) exit_code = -1;
+  if (pc_.log != nullptr) pc_.log->Write({"command-exit", std::to_string(exit_code)});
+  if (rc != kDosOk && !pc_.dos.ExecuteProblem().empty()) pc_.notes.Add(pc_.dos.ExecuteProblem());
   return exit_code;
+}
+
+bool DosServices::SyncDirectory(std::string_view dos_dir) {
+  const int rc = kdv::SyncDirectory(pc_.dos, dos_dir);
+  if (pc_.log != nullptr) pc_.log->Write({"sync", Cp437ToUtf8(dos_dir), std::to_string(rc)});
+  return rc == kDosOk;
 }
 
 }  // namespace kdv

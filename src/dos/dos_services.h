@@ -32,6 +32,10 @@ class DosServices {
   // interpreter's exit code, or -1 when it could not be started (the cause
   // is noted for standard error at the program's end).
   int RunCommand(std::string_view command);
+  // Puts the files of a directory and the entries that name them on stable
+  // storage; false when the medium reports an error (or the directory is
+  // gone).
+  bool SyncDirectory(std::string_view dos_dir);
 
  private:
   Pc& pc_;

@@ -130,6 +130,7 @@ int CommandInterpreter::FailFor(int dos_error) {
     case kDosPathNotFound: return Fail(Message::PathNotFound);
     case kDosDriveNotReady: return Fail(Message::DriveNotReady);
     case kDosWriteFault: return Fail(Message::DiskFull);
+    case kDosDataError: return Fail(Message::VerifyFailed);
     case kDosReadFault: return Fail(Message::ReadError);
     default: return Fail(Message::AccessDenied);
   }

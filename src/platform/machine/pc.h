@@ -8,6 +8,7 @@
 #include "platform/host/host.h"
 #include "platform/host/video_buffer.h"
 #include "platform/msdos/dos.h"
+#include "platform/msdos/install_log.h"
 #include "platform/msdos/runtime.h"
 #include "platform/pc/bios.h"
 #include "platform/pc/console.h"
@@ -53,7 +54,8 @@ class Pc {
   KeySource& keys;
   Speaker& speaker;
   Clock& clock;
-  ExitNotes notes;  // written to standard error when the run ends
+  ExitNotes notes;            // written to standard error when the run ends
+  InstallLog* log = nullptr;  // the installation log, when one is kept
   VideoBuffer video;
   Bios bios;
   Console console;

@@ -17,6 +17,7 @@
 #include "platform/msdos/dos_files.h"
 #include "platform/msdos/dos_path.h"
 #include "platform/msdos/dos_state.h"
+#include "platform/msdos/install_log.h"
 #include "platform/msdos/pending_file.h"
 
 namespace kdv {
@@ -26,7 +27,7 @@ class Dos {
   using OutputSink = DosExec::OutputSink;
   using BreakCheck = DosExec::BreakCheck;
 
-  Dos() : entries_(drives_, state_), copies_(drives_, entries_), exec_(drives_, state_, environment_) {}
+  Dos() : entries_(drives_, state_), copies_(drives_, entries_, state_), exec_(drives_, state_, environment_) {}
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
@@ -91,6 +92,16 @@ class Dos {
   // Copies: DosCopies.
   [[nodiscard]] int CopyFile(const DosPath& source, const DosPath& target) { return copies_.CopyFile(source, target); }
   [[nodiscard]] int BeginFile(const DosPath& target, PendingFile& file) { return copies_.BeginFile(target, file); }
+  // What the copies do besides (CopyChecks), handed on to the commands run.
+  void SetCopyChecks(const CopyChecks& checks) {
+    state_.checks = checks;
+    copies_.AdoptLog(checks.log_fd);
+  }
+  const CopyChecks& copy_checks() const { return state_.checks; }
+  WriteChecks FileChecks() const { return copies_.FileChecks(); }
+  [[nodiscard]] int CommitCopy(PendingFile& file, const DosPath& target, std::string_view name = {}) {
+    return copies_.CommitCopy(file, target, name);
+  }
 
   // Programs: DosExec; the state hand-over: DosState.
   [[nodiscard]] int Execute(const std::string& program, const std::string& tail, const OutputSink& output,
@@ -99,7 +110,11 @@ class Dos {
   }
   const std::string& ExecuteProblem() const { return exec_.ExecuteProblem(); }
   bool SaveState(int fd) const { return state_.Save(fd, drives_); }
-  bool LoadState(int fd) { return state_.Load(fd, drives_); }
+  bool LoadState(int fd) {
+    const bool loaded = state_.Load(fd, drives_);
+    copies_.AdoptLog(state_.checks.log_fd);
+    return loaded;
+  }
 
  private:
   void ExportDrives();

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/base/cp437.h"
 #include "platform/msdos/dos.h"
 #include "platform/msdos/dos_entries.h"
+#include "platform/msdos/dos_state.h"
 #include "platform/msdos/host_entries.h"
 
 namespace kdv {
@@ -18,6 +20,21 @@ namespace {
 constexpr int kTakeTheLongWay = -1;
 
 }  // namespace
+
+WriteChecks DosCopies::FileChecks() const {
+  const CopyChecks& c = state_.checks;
+  return {c.log_fd >= 0, c.sync, c.verify};
+}
+
+int DosCopies::CommitCopy(PendingFile& file, const DosPath& target, std::string_view name) {
+  const int rc = file.Commit();
+  if (rc != kDosOk || !log_.IsOpen()) return rc;
+  std::string dos_path = target.Text();
+  if (!name.empty()) dos_path.append(dos_path.back() == '\\' ? "" : "\\").append(name);
+  log_.Write({"file", file.Replaced() ? "replaced" : "created", Cp437ToUtf8(dos_path), file.HostPath(),
+              std::to_string(file.written()), file.sha256()});
+  return rc;
+}
 
 int DosCopies::CopyFileOnce(const DosPath& source, const DosPath& target, bool retried) {
   HostEntry src;
@@ -47,7 +64,7 @@ int DosCopies::CopyFileOnce(const DosPath& source, const DosPath& target, bool r
   // ever written through it.
   const std::string host_name =
       exists ? SplitHostPath(old.entry_path).second : DriveTable::HostNameFor(target.names.back());
-  PendingFile file(drives_);
+  PendingFile file(drives_, FileChecks());
   int rc = file.Begin({target.drive, dir, target.names.back(), host_name,
                        exists ? std::optional<std::uint64_t>(old.size) : std::nullopt});
   if (rc != kDosOk) {
@@ -55,7 +72,7 @@ int DosCopies::CopyFileOnce(const DosPath& source, const DosPath& target, bool r
     return rc;
   }
   rc = file.Fill(in, st);
-  if (rc == kDosOk) rc = file.Commit();
+  if (rc == kDosOk) rc = CommitCopy(file, target);
   // Someone else made the name since the directory was listed: once more,
   // from a fresh look.
   if (file.NameTaken() && !retried) return CopyFileOnce(source, target, true);
@@ -175,7 +192,7 @@ int DosCopyRun::CopyByName(const std::string& source_name, const std::string& ta
     ::close(in);
     return kTakeTheLongWay;
   }
-  PendingFile file(drives);
+  PendingFile file(drives, dos_.copies().FileChecks());
   int rc = file.Begin({target_.dir.drive, target_.host_dir, target_name, DriveTable::HostNameFor(target_name), {}},
                       dir_fd, dir_fd != target_.root_fd);
   if (rc != kDosOk) {
@@ -183,7 +200,7 @@ int DosCopyRun::CopyByName(const std::string& source_name, const std::string& ta
     return rc;
   }
   rc = file.Fill(in, st);
-  if (rc == kDosOk) rc = file.Commit();
+  if (rc == kDosOk) rc = dos_.copies().CommitCopy(file, target_.dir, target_name);
   return file.NameTaken() ? kTakeTheLongWay : rc;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/msdos/dos_drives.h"
 #include "platform/msdos/dos_path.h"
+#include "platform/msdos/install_log.h"
 #include "platform/msdos/pending_file.h"
 
 struct stat;
@@ -17,10 +18,12 @@ namespace kdv {
 
 class Dos;
 class DosEntries;
+struct DosState;
 
 class DosCopies {
  public:
-  DosCopies(DriveTable& drives, DosEntries& entries) : drives_(drives), entries_(entries) {}
+  DosCopies(DriveTable& drives, DosEntries& entries, const DosState& state)
+      : drives_(drives), entries_(entries), state_(state) {}
   DosCopies(const DosCopies&) = delete;
   DosCopies& operator=(const DosCopies&) = delete;
 
@@ -36,11 +39,22 @@ class DosCopies {
   // in its place by file.Commit() only when complete. 0 or the DOS error.
   [[nodiscard]] int BeginFile(const DosPath& target, PendingFile& file);
 
+  // The checks of the state's CopyChecks, for a copy's pending file.
+  WriteChecks FileChecks() const;
+  // The installation log the copies note their files in (a descriptor they
+  // do not own; -1: none).
+  void AdoptLog(int fd) { log_.Adopt(fd); }
+  // Names a copy's pending file (file.Commit()) and notes it in the log:
+  // `target` is the file's DOS path, or its directory when `name` is given.
+  [[nodiscard]] int CommitCopy(PendingFile& file, const DosPath& target, std::string_view name = {});
+
  private:
   int CopyFileOnce(const DosPath& source, const DosPath& target, bool retried);
 
   DriveTable& drives_;
   DosEntries& entries_;
+  const DosState& state_;
+  InstallLog log_;  // writes to the state's log descriptor, which it does not own
 };
 
 // A series of copies from one directory into another, as COPY makes them.

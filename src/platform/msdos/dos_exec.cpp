@@ -19,14 +19,12 @@
 #include "platform/base/running_child.h"
 #include "platform/msdos/dos_drives.h"
 #include "platform/msdos/dos_state.h"
+#include "platform/msdos/install_log.h"
 
 namespace kdv {
 namespace {
 
 constexpr std::size_t kMaxCommandTail = 126;
-// Descriptors handed to the child start here, clear of 0 to 2 and of
-// anything the child's own start-up opens first.
-constexpr int kHandOverFdBase = 10;
 // How long a group that was asked to stop may take before it is told more
 // firmly: SIGINT (Ctrl-Break), then SIGTERM, then SIGKILL.
 constexpr auto kStopGrace = std::chrono::seconds(2);
@@ -64,6 +62,7 @@ struct ChildSetup {
   char* const* envp;
   int input, output, state, status;
   pid_t parent;
+  int log;  // the installation log, inherited too (-1: none)
 };
 
 // In the forked child: a process group of its own, stopped by the kernel
@@ -84,7 +83,8 @@ struct ChildSetup {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (::dup2(c.input, 0) < 0 || ::dup2(c.output, 1) < 0 || ::dup2(c.output, 2) < 0 || ::fcntl(c.state, F_SETFD, 0) < 0)
+  if (::dup2(c.input, 0) < 0 || ::dup2(c.output, 1) < 0 || ::dup2(c.output, 2) < 0 ||
+      ::fcntl(c.state, F_SETFD, 0) < 0 || (c.log >= 0 && ::fcntl(c.log, F_SETFD, 0) < 0))
     ::_exit(127);
   ::execve(c.program, c.argv, c.envp);
   const int err = errno;
@@ -218,7 +218,10 @@ int DosExec::Execute(const std::string& program, const std::string& tail_text, c
   if (exit_code != nullptr) *exit_code = code;
   // The child may have changed files and directories, and the DOS state.
   drives_.AllChanged();
+  // The copy checks stay this program's own, whatever the child wrote back.
+  const CopyChecks checks = state_.checks;
   state_.Load(state.fd, drives_);
+  state_.checks = checks;
   return kDosOk;
 }
 
@@ -251,8 +254,8 @@ int DosExec::StartChild(const std::string& program, const std::string& tail, int
   Fd null_input{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
   if (null_input.fd < 0) return -StartFailed(no_start);
 
-  const ChildSetup setup{program.c_str(), argv,     envp.data(),     null_input.fd,
-                         write_end.fd,    state_fd, status_write.fd, ::getpid()};
+  const ChildSetup setup{program.c_str(), argv,       envp.data(),   null_input.fd, write_end.fd, state_fd,
+                         status_write.fd, ::getpid(), state_.checks.log_fd};
   const pid_t pid = ::fork();
   if (pid < 0) return -StartFailed(no_start);
   if (pid == 0) RunChild(setup);

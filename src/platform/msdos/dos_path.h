@@ -16,6 +16,7 @@ inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosDataError = 23;  // what was read back differs from what was written
 inline constexpr int kDosReadFault = 100;
 inline constexpr int kDosWriteFault = 101;  // also the answer of a full disk
 inline constexpr int kDosNotOpen = 103;

@@ -1,5 +1,6 @@
 #include "platform/msdos/dos_state.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,21 @@ namespace {
 bool IsRegularFile(int fd) {
   struct stat st;
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// One check line. The log is a descriptor this process inherited: only one
+// above the standard three that is open for writing is taken.
+void ReadCheck(const std::string& line, CopyChecks& checks) {
+  if (line == "*sync") checks.sync = true;
+  if (line == "*verify") checks.verify = true;
+  if (line.rfind("*log ", 0) != 0 || line.size() > 12) return;
+  int fd = 0;
+  for (std::size_t i = 5; i < line.size(); ++i) {
+    if (line[i] < '0' || line[i] > '9') return;
+    fd = fd * 10 + (line[i] - '0');
+  }
+  const int mode = fd > 2 ? ::fcntl(fd, F_GETFL) : -1;
+  if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY) checks.log_fd = fd;
 }
 
 }  // namespace
@@ -31,6 +47,10 @@ bool DosState::Save(int fd, const DriveTable& drives) const {
   text += ":\n";
   for (int d = 0; d < kDosDrives; ++d)
     if (drives.Mapped(d)) text += DosPath{d, cwd[d]}.Text() + "\n";
+  // The copy checks, on lines no DOS path can begin with.
+  if (checks.sync) text += "*sync\n";
+  if (checks.verify) text += "*verify\n";
+  if (checks.log_fd >= 0) text += "*log " + std::to_string(checks.log_fd) + "\n";
   return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
@@ -53,7 +73,12 @@ bool DosState::Load(int fd, DriveTable& drives) {
   std::string line;
   int drive = -1;
   if (next_line(line) && line.size() == 2 && line[1] == ':' && line[0] >= 'A' && line[0] <= 'Z') drive = line[0] - 'A';
+  checks = CopyChecks{};
   while (next_line(line)) {
+    if (!line.empty() && line[0] == '*') {
+      ReadCheck(line, checks);
+      continue;
+    }
     const PathParse parse = SplitDosPath(line);
     if (!parse.has_drive || parse.bad_drive || !parse.absolute) continue;
     DosPath p;

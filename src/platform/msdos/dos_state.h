@@ -13,11 +13,23 @@ namespace kdv {
 
 class DriveTable;
 
+// What the installation's copies do besides, handed on to the commands it
+// runs with the rest of the state (a COPY by hand does none of it): a file
+// that replaces another synced to stable storage before it takes its place,
+// each file read back from the medium and compared, and noted in the
+// installation log (its descriptor).
+struct CopyChecks {
+  bool sync = false;
+  bool verify = false;
+  int log_fd = -1;
+};
+
 struct DosState {
   // Current drive 0 = A:.
   int current_drive = 2;
   // Each drive's current directory, as its names below the root.
   std::vector<std::string> cwd[kDosDrives];
+  CopyChecks checks;
 
   // The canonical full path of a DOS name. Returns 0 or the DOS error.
   [[nodiscard]] int Canonicalize(std::string_view path, DosPath& out, bool last_wildcards = false) const;

@@ -96,12 +96,13 @@ bool MayStillWrite(pid_t pid) {
   return std::strncmp(comm, "kormeldavinte", 13) == 0;
 }
 
-// Copies `length` bytes with the fastest means the host offers. Returns 0,
-// or the DOS error that stopped it: 100 when the source could not be read
-// (or ended early), 101 when the target could not be written.
-int CopyBytes(int in, int out, std::uint64_t length) {
+// Copies `length` bytes with the fastest means the host offers, or, when
+// the bytes are to be hashed on their way, through a buffer. Returns 0, or
+// the DOS error that stopped it: 100 when the source could not be read (or
+// ended early), 101 when the target could not be written.
+int CopyBytes(int in, int out, std::uint64_t length, Sha256* hash) {
   std::uint64_t done = 0;
-  bool range = true, send = true;
+  bool range = hash == nullptr, send = hash == nullptr;
   std::vector<char> buf;
   while (done < length) {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length - done, kCopyChunk));
@@ -122,6 +123,7 @@ int CopyBytes(int in, int out, std::uint64_t length) {
       n = ::read(in, buf.data(), std::min(chunk, buf.size()));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return kDosReadFault;  // a read error, or the source ended early
+      if (hash != nullptr) hash->Update(buf.data(), static_cast<std::size_t>(n));
       for (std::size_t w = 0; w < static_cast<std::size_t>(n);) {
         const ssize_t k = ::write(out, buf.data() + w, static_cast<std::size_t>(n) - w);
         if (k < 0 && errno == EINTR) continue;
@@ -178,6 +180,9 @@ int PendingFile::Begin(PendingTarget target, int dir_fd, bool own_dir_fd) {
   name_taken_ = false;
   written_ = 0;
   counted_ = 0;
+  sha256_.clear();
+  hash_.reset();
+  if (checks_.hash || checks_.verify) hash_.emplace();
   if (drives_.FirstWriteInto(target_.host_dir)) SweepStaleTemporaries(dir_fd_);
   int rc = target_.replaced_size ? kNoUnnamedFiles : OpenUnnamed();
   if (rc == kNoUnnamedFiles) rc = OpenHidden();
@@ -222,7 +227,7 @@ int PendingFile::Fill(int in, const struct stat& st) {
   // On a sized drive the new content must fit beside what is there now, the
   // file it replaces included, as on a real disk.
   const std::uint64_t allowed = drives_.Fits(target_.drive, length);
-  int rc = CopyBytes(in, fd_, allowed);
+  int rc = CopyBytes(in, fd_, allowed, hash_ ? &*hash_ : nullptr);
   ::close(in);
   if (rc == kDosOk && allowed < length) rc = kDosWriteFault;
   if (rc != kDosOk) return rc;
@@ -248,6 +253,7 @@ int PendingFile::Write(std::string_view bytes) {
     }
     done += static_cast<std::uint64_t>(n);
   }
+  if (hash_) hash_->Update(bytes.data(), static_cast<std::size_t>(done));
   written_ += done;
   counted_ += static_cast<std::int64_t>(done);
   drives_.AddUsed(target_.drive, static_cast<std::int64_t>(done));
@@ -298,8 +304,38 @@ int PendingFile::RenameHidden() {
   return kDosOk;
 }
 
+// The checks asked for, before the content gets its name.
+int PendingFile::Check() {
+  if (hash_) sha256_ = hash_->FinishHex();
+  // A file that replaces another is on the medium before the old one goes:
+  // a power cut never leaves the name with neither. New files wait for the
+  // one sync of their directory's file system after the copy (far cheaper
+  // than one per file); a verified one must be clean to be dropped.
+  if (((checks_.sync && target_.replaced_size) || checks_.verify) && ::fsync(fd_) != 0) return kDosWriteFault;
+  if (!checks_.verify) return kDosOk;
+  // Out of the page cache first (the content is clean after the sync), so
+  // that what is read back comes from the medium.
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+  Sha256 back;
+  std::vector<char> buf(1 << 20);
+  std::uint64_t read_back = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buf.data(), buf.size(), static_cast<off_t>(read_back));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kDosReadFault;
+    if (n == 0) break;
+    back.Update(buf.data(), static_cast<std::size_t>(n));
+    read_back += static_cast<std::uint64_t>(n);
+  }
+  return read_back == written_ && back.FinishHex() == sha256_ ? kDosOk : kDosDataError;
+}
+
 int PendingFile::Commit() {
   if (fd_ < 0) return kDosNotOpen;
+  if (const int rc = Check(); rc != kDosOk) {
+    Discard();
+    return rc;
+  }
   // A file that is replaced keeps its permissions, as it did when written over.
   struct stat was;
   if (target_.replaced_size &&

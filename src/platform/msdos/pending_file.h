@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/sha256.h"
+
 struct stat;
 
 namespace kdv {
@@ -34,9 +36,21 @@ struct PendingTarget {
   std::optional<std::uint64_t> replaced_size;
 };
 
+// What a write does besides, when asked (the installation asks): the
+// SHA-256 of the content as it is written; with `sync`, a replacement's
+// content on stable storage before it takes the old file's place (new files
+// are left to one sync of the whole target after the copy); with `verify`,
+// the content synced, read back from the medium (out of the page cache) and
+// compared before it is named.
+struct WriteChecks {
+  bool hash = false;
+  bool sync = false;
+  bool verify = false;
+};
+
 class PendingFile {
  public:
-  explicit PendingFile(DriveTable& drives) : drives_(drives) {}
+  explicit PendingFile(DriveTable& drives, WriteChecks checks = {}) : drives_(drives), checks_(checks) {}
   ~PendingFile() { Discard(); }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -54,7 +68,8 @@ class PendingFile {
   // written, then 101).
   [[nodiscard]] int Write(std::string_view bytes);
   // Gives the content its name: 0 or the DOS error (5 when a new name was
-  // taken meanwhile: NameTaken() then tells so, and nothing was replaced).
+  // taken meanwhile: NameTaken() then tells so, and nothing was replaced;
+  // 101 when the sync fails, 23 when the content read back differs).
   // Whatever the answer, the file is no longer pending.
   [[nodiscard]] int Commit();
   bool NameTaken() const { return name_taken_; }
@@ -62,6 +77,11 @@ class PendingFile {
   void Discard();
   bool Pending() const { return fd_ >= 0; }
   std::uint64_t written() const { return written_; }
+  // The SHA-256 (hex) of what was written, when the checks asked for it.
+  const std::string& sha256() const { return sha256_; }
+  // The host path of the file named by the last Commit.
+  std::string HostPath() const { return target_.host_dir + "/" + target_.host_name; }
+  bool Replaced() const { return target_.replaced_size.has_value(); }
 
   // Safe in a signal handler: removes the temporary file being written, if
   // any, so that a program stopped by a signal leaves nothing half-written.
@@ -73,9 +93,13 @@ class PendingFile {
   int NameUnnamed();
   int RenameHidden();
   int NotReadyOr(int error) const;
+  int Check();
   void Close();
 
   DriveTable& drives_;
+  WriteChecks checks_;
+  std::optional<Sha256> hash_;  // fed while the content is written
+  std::string sha256_;
   PendingTarget target_;
   int dir_fd_ = -1;
   bool own_dir_fd_ = false;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/replay/replayed_keys.h"
 #include "platform/terminal/full_screen_mode.h"
 #include "platform/terminal/steady_clock.h"
 #include "platform/terminal/terminal_display.h"
@@ -160,8 +162,8 @@ bool ShortView() {
 // Runs the program on a PC built on the backends. Its exit code is returned
 // and its report kept, to be shown once the terminal is restored.
 int RunProgram(const std::function<void(Pc&)>& program, const PcConfig& config, std::string_view program_name,
-               TerminalDisplay& display, TerminalKeys& keys, TerminalSpeaker& speaker, SteadyClock& clock,
-               std::optional<Pc>& pc, std::string& report) {
+               Display& display, KeySource& keys, Speaker& speaker, Clock& clock, std::optional<Pc>& pc,
+               std::string& report) {
   // The PC's own start-up (the emulated DOS) can fail too: then there is no
   // frame to show, only the reason.
   try {
@@ -199,9 +201,55 @@ void ReportAfterLeaving(std::string_view program_name, const std::string& report
   if (!speaker_note.empty()) Fail(program_name, speaker_note);
 }
 
-}  // namespace
+// The keyboard without a terminal: only Ctrl-Break, as SIGINT from outside.
+class SignalBreaks : public KeySource {
+ public:
+  explicit SignalBreaks(TerminalSignals& signals) : signals_(signals) {}
+  PcKey WaitKey() override {
+    signals_.TakeBreak();
+    return PcKey{0, 0, true};
+  }
+  bool KeyAvailable() override { return signals_.BreakPending(); }
+  bool TakeBreak() override { return signals_.TakeBreak(); }
+  bool BreakPending() override { return signals_.BreakPending(); }
 
-int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, std::string_view program_name) {
+ private:
+  TerminalSignals& signals_;
+};
+
+class Unheard : public Speaker {
+ public:
+  void ToneOn(unsigned, std::uint64_t) override {}
+  void ToneOff(std::uint64_t) override {}
+};
+
+int RunWithoutTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, const Replay& replay,
+                       std::string_view program_name) {
+  if (const std::string problem = Pc::StartProblem(base); !problem.empty()) {
+    Fail(program_name, problem);
+    return 1;
+  }
+  // No terminal to restore: the signals still end a running command and
+  // the program as they do on a terminal.
+  TerminalSignals signals(-1);
+  SignalBreaks breaks(signals);
+  SteadyClock real_time(signals, {});
+  ReplayedKeys keys(replay.script, real_time, &breaks, replay.ran_out_report);
+  HeadlessDisplay display;
+  Unheard speaker;
+  VirtualClock clock;
+  std::optional<Pc> pc;
+  std::string report;
+  const int code = RunProgram(program, base, program_name, display, keys, speaker, clock, pc, report);
+  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (pc) {
+    for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  return code;
+}
+
+int RunTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, std::string_view program_name,
+                const Replay* replay) {
   const char* term = std::getenv("TERM");
   const std::optional<SpeakerChoice> speaker_choice = CheckBeforeStart(program_name, term, base);
   if (!speaker_choice) return 1;
@@ -262,6 +310,8 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   TerminalKeys keys(signals, clock, STDIN_FILENO, service);
   keys_behind_notice = &keys;
   clock.SetTypeAhead(&keys);
+  std::optional<ReplayedKeys> replayed;
+  if (replay != nullptr) replayed.emplace(replay->script, clock, &keys, replay->ran_out_report);
   // Keys typed while the size notice hides the program must not act unseen.
   keys.SetHold([&] { return display.TooSmall(); });
   keys.Unread(typed);
@@ -277,10 +327,23 @@ int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base,
   config.monochrome = mono;
   std::optional<Pc> pc;
   std::string report;
-  const int code = RunProgram(program, config, program_name, display, keys, speaker, clock, pc, report);
+  const int code = RunProgram(program, config, program_name, display,
+                              replayed ? static_cast<KeySource&>(*replayed) : keys, speaker, clock, pc, report);
   LeaveFullScreen(pc, display, screen);
   ReportAfterLeaving(program_name, report, pc, speaker);
   return code;
+}
+
+}  // namespace
+
+int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base, std::string_view program_name) {
+  return RunTerminal(program, base, program_name, nullptr);
+}
+
+int RunReplayed(const std::function<void(Pc&)>& program, const PcConfig& base, const Replay& replay,
+                std::string_view program_name) {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return RunTerminal(program, base, program_name, &replay);
+  return RunWithoutTerminal(program, base, replay, program_name);
 }
 
 }  // namespace kdv

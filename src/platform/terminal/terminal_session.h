@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/machine/pc.h"
+#include "platform/replay/key_script.h"
 #include "platform/terminal/cell_style.h"
 
 namespace kdv {
@@ -26,5 +27,21 @@ ColourDepth ChooseDepth(int colours, bool direct = false);
 // program_name). base supplies everything but the adapter.
 int RunOnTerminal(const std::function<void(Pc&)>& program, const PcConfig& base = {},
                   std::string_view program_name = "kormeldavinte-install");
+
+// The keys of a replayed session, and the report when they run out.
+struct Replay {
+  KeyScript script;
+  std::string ran_out_report;
+};
+
+// Runs program on the replayed keys. With a terminal on standard input and
+// output, as RunOnTerminal does, showing every screen (a Ctrl-Break typed
+// there still acts; other typed keys are dropped). Without one, on a PC
+// that draws nothing, never asks the terminal anything, and lets delays and
+// tones take no time; only the key file's pauses and the printer's own
+// bounded waits are real time. Returns the exit code as RunOnTerminal does
+// (kKeysRanOut when the keys end before the program).
+int RunReplayed(const std::function<void(Pc&)>& program, const PcConfig& base, const Replay& replay,
+                std::string_view program_name = "kormeldavinte-install");
 
 }  // namespace kdv

@@ -1,11 +1,14 @@
 #include "platform/msdos/pending_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -72,7 +75,8 @@ TEST(PendingFile, TheNextWriteRemovesTheTemporariesOfKilledRuns) {
     ::_exit(127);
   }
   const std::string own_exe = ExeOf(::getpid());
-  for (int i = 0; i < 5000 && ExeOf(stranger) == own_exe; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && ExeOf(stranger) == own_exe; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_NE(ExeOf(stranger), own_exe);
 
   const std::string kept[] = {Temporary(sibling, 1), Temporary(::getpid(), 999), ".kdv-x1-1.tmp",
@@ -132,6 +136,79 @@ TEST(PendingFile, NamesTheContentOnlyOnCommitAndNeverOverAForeignName) {
   EXPECT_TRUE(late.NameTaken());
   EXPECT_EQ(ReadFile(foreign), "fremd");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3);  // ALT, NEU, SPAET: nothing else
+}
+
+}  // namespace
+}  // namespace kdv
+
+namespace kdv {
+namespace {
+
+std::string HashOf(const std::string& bytes) {
+  Sha256 h;
+  h.Update(bytes);
+  return h.FinishHex();
+}
+
+// The installation's checks: the hash of what was written, by either way
+// of writing, new file or replacement; with verify, a content that differs
+// on the medium from what was written is never named, and the old file stays.
+TEST(PendingFile, ChecksHashWhatIsWrittenAndVerifyRefusesAChangedContent) {
+  TempDir c;
+  const std::string dir = std::filesystem::canonical(c.path()).string();
+  DriveTable drives;
+  drives.Map(2, dir);
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + i % 23);
+  const std::string source = c.Write("QUELLE.BIN", big);
+
+  for (const WriteChecks checks : {WriteChecks{true, false, false}, WriteChecks{true, true, true}}) {
+    PendingFile made(drives, checks);
+    ASSERT_EQ(made.Begin({2, dir, "NEU.BIN", "NEU.BIN", {}}), 0);
+    const int in = ::open(source.c_str(), O_RDONLY);
+    struct stat st;
+    ASSERT_EQ(::fstat(in, &st), 0);
+    ASSERT_EQ(made.Fill(in, st), 0);
+    ASSERT_EQ(made.Commit(), 0);
+    EXPECT_EQ(made.sha256(), HashOf(big));
+    EXPECT_EQ(ReadFile(c / "NEU.BIN"), big);
+    EXPECT_FALSE(made.Replaced());
+    EXPECT_EQ(made.HostPath(), dir + "/NEU.BIN");
+
+    PendingFile replaced(drives, checks);
+    ASSERT_EQ(replaced.Begin({2, dir, "NEU.BIN", "NEU.BIN", big.size()}), 0);
+    ASSERT_EQ(replaced.Write("kurz"), 0);
+    ASSERT_EQ(replaced.Commit(), 0);
+    EXPECT_EQ(replaced.sha256(), HashOf("kurz"));
+    EXPECT_TRUE(replaced.Replaced());
+    std::filesystem::remove(c / "NEU.BIN");
+  }
+
+  // Without checks nothing is hashed.
+  PendingFile plain(drives);
+  ASSERT_EQ(plain.Begin({2, dir, "ALT.TXT", "ALT.TXT", {}}), 0);
+  ASSERT_EQ(plain.Write("alt"), 0);
+  ASSERT_EQ(plain.Commit(), 0);
+  EXPECT_EQ(plain.sha256(), "");
+
+  // A replacement's content, changed on the medium behind the writer's back
+  // (its hidden name is reachable), fails the read-back.
+  PendingFile changed(drives, {true, true, true});
+  ASSERT_EQ(changed.Begin({2, dir, "ALT.TXT", "ALT.TXT", 3}), 0);
+  ASSERT_EQ(changed.Write("neuer Inhalt"), 0);
+  std::string hidden;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".kdv-", 0) == 0) hidden = e.path().string();
+  ASSERT_FALSE(hidden.empty());
+  {
+    std::FILE* f = std::fopen(hidden.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    std::fputs("X", f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(changed.Commit(), kDosDataError);
+  EXPECT_EQ(ReadFile(c / "ALT.TXT"), "alt");
+  EXPECT_FALSE(Exists(hidden));
 }
 
 }  // namespace
