@@ -159,8 +159,9 @@ bool DocumentViewer::ShowFirstPage() {
   return true;
 }
 
-// Glyphs only, cut at the text area's right edge: a document line never
-// wraps into, scrolls or otherwise touches another row.
+// Glyphs, cut at the text area's right edge: a document line never wraps
+// into, scrolls or otherwise touches another row. A bell byte rings and
+// takes no cell, as the console's write has it.
 void DocumentViewer::WriteLine(int line, int row) {
   const HeapBlock& block = document_lines_[line - 1];
   pc_.console.GotoXY(1, row);

@@ -16,6 +16,22 @@ unset -f speaker_before_tones
 speaker_expect_tones "wav: recording" "$SPEAKER_SESSION_TONES" "$wav"
 [ -z "$(ls "$FLOWS_TMP" | grep 'session.wav.')" ] || kdv_fail "a temporary file is left: $(ls "$FLOWS_TMP")"
 
+# A bell byte in a document line rings as the console's write rings it
+# (800 Hz for 50 ms) and shows nothing.
+printf 'Klingel\aZeichen\r\n' > "$A/LIZENZ.TXT"
+bell_wav="$FLOWS_TMP/bell.wav"
+flows_start KORMELDAVINTE_SPEAKER="wav:$bell_wav"
+kdv_keys L
+kdv_wait_for "Drucken"
+kdv_keys l
+kdv_wait_for "│KlingelZeichen "
+flows_esc
+kdv_wait_gone "┤ LIZENZ.TXT ├"
+kdv_keys e
+kdv_expect_eq "exit code after the bell document" 0 "$(kdv_wait_exit)"
+speaker_expect_tones "a bell byte in a document" "800 50" "$bell_wav"
+cp -p "$FLOWS_DIST/LIZENZ.TXT" "$A/LIZENZ.TXT"
+
 # No server (the clean environment names no runtime directory): the bell,
 # and for "audio" the reason after the end, never on the program's screen.
 speaker_after_first_tone() {

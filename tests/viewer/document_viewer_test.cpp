@@ -224,9 +224,10 @@ TEST(DocumentViewer, LongDocumentsStopAtFifteenHundredLines) {
 }
 
 TEST(DocumentViewer, LinesKeepToTheirRows) {
-  // Lines of 78, 79 and 100 characters, and control bytes that would ring,
-  // move the cursor back or feed a line (a carriage return ends a line in a
-  // text file, so it never reaches the screen).
+  // Lines of 78, 79 and 100 characters, and control bytes: the bell rings
+  // and takes no cell, as the console's write has it; those that would move
+  // the cursor back or feed a line show as glyphs (a carriage return ends a
+  // line in a text file, so it never reaches the screen).
   std::vector<std::string> lines = Numbered(30);
   lines[0] = std::string(78, '7');
   lines[1] = std::string(79, '9');
@@ -242,20 +243,30 @@ TEST(DocumentViewer, LinesKeepToTheirRows) {
                                '\0' + "z";
   lines[3] = controls;
   lines[20] = std::string(79, 'L');  // last row of the text area
+  lines[25] = std::string(78, 'x') + "\x07";  // a bell past the right edge
+  std::vector<std::string> shown = lines;
+  shown[3].erase(1, 1);
+  shown[25].pop_back();
   ViewerRig v;
   v.View(lines, {});
-  auto expected = ExpectedScreen(kTitle, lines, 1, 21);
+  auto expected = ExpectedScreen(kTitle, shown, 1, 21);
   ExpectScreen(v.Shown(), expected);
-  EXPECT_EQ(CellBytes(v.Shown(), 2, 5, 17), controls + "  ");
-  EXPECT_EQ(v.rig.h.speaker.tones().size(), 0u);  // no bell
-  // The same lines moved in by single-line steps and page steps.
+  EXPECT_EQ(CellBytes(v.Shown(), 2, 5, 17), shown[3] + "   ");
+  // The bell of line 4: the console's short tone, waited for.
+  ASSERT_EQ(v.rig.h.speaker.tones().size(), 1u);
+  EXPECT_EQ(v.rig.h.speaker.tones()[0].hz, 800u);
+  EXPECT_EQ(v.rig.h.speaker.tones()[0].duration_ms, 50u);
+  // The same lines moved in by single-line steps and page steps; each time
+  // a line with a bell is written, it rings.
   ViewerRig down;
   down.View(lines, {KeyEnd, KeyUp, KeyUp, KeyUp, KeyUp, KeyUp, KeyUp, KeyUp, KeyUp, KeyUp});
-  ExpectScreen(down.Shown(), ExpectedScreen(kTitle, lines, 1, 21));
+  ExpectScreen(down.Shown(), ExpectedScreen(kTitle, shown, 1, 21));
+  EXPECT_EQ(down.rig.h.speaker.CountTones(800), 3);  // the first page, the last page, line 4 again
   ViewerRig last;
-  lines[29] = std::string(79, 'E');
+  lines[29] = shown[29] = std::string(79, 'E');
   last.View(lines, {KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown, KeyDown});
-  ExpectScreen(last.Shown(), ExpectedScreen(kTitle, lines, 10, 21));
+  ExpectScreen(last.Shown(), ExpectedScreen(kTitle, shown, 10, 21));
+  EXPECT_EQ(last.rig.h.speaker.CountTones(800), 2);  // line 4 on the first page, line 26 moving in
 }
 
 // A relative DOS name of exactly `length` characters: 8-letter folders, then
@@ -353,7 +364,6 @@ TEST(DocumentViewer, OutsideInputStaysInsideTheTextArea) {
       EXPECT_EQ(CellBytes(v.Shown(), 1, row, 1), std::string("│"_cp)) << "row " << row;
       EXPECT_EQ(CellBytes(v.Shown(), 80, row, 1), std::string("│"_cp)) << "row " << row;
     }
-    EXPECT_EQ(v.rig.h.speaker.CountTones(800), 0);  // no bell from a byte 7
   }
   ViewerRig v;
   v.dir.Write("QZ7.DOC", lone_lfs);

@@ -72,11 +72,7 @@ void Console::Write(std::string_view bytes) {
   for (char c : bytes) {
     const auto ch = static_cast<std::uint8_t>(c);
     switch (ch) {
-      case 7:
-        Sound(800);
-        Delay(50);
-        NoSound();
-        break;
+      case 7: Bell(); break;
       case 8:
         if (col_ > x1_) --col_;
         break;
@@ -87,13 +83,22 @@ void Console::Write(std::string_view bytes) {
   }
 }
 
+void Console::Bell() {
+  Sound(800);
+  Delay(50);
+  NoSound();
+}
+
 void Console::WriteClipped(std::string_view bytes) {
   int col = col_;
   for (char c : bytes) {
-    if (col > x2_) break;
-    video_.Char(col, row_) = static_cast<std::uint8_t>(c);
-    video_.Attr(col, row_) = attr_;
-    ++col;
+    if (c == 7) {
+      Bell();  // also past the edge, as a wrapping write would ring it
+    } else if (col <= x2_) {
+      video_.Char(col, row_) = static_cast<std::uint8_t>(c);
+      video_.Attr(col, row_) = attr_;
+      ++col;
+    }
   }
 }
 

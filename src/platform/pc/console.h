@@ -39,9 +39,12 @@ class Console {
   // 7, 8, 10 and 13 act as bell, backspace, line feed and carriage return.
   void Write(std::string_view bytes);
   void Write(char ch) { Write(std::string_view(&ch, 1)); }
-  // Writes glyphs only (no control characters) from the cursor to at most the
-  // window's right edge, never wrapping or scrolling; the cursor stays put.
+  // Writes from the cursor to at most the window's right edge, never
+  // wrapping or scrolling; the cursor stays put. 7 rings the bell as in
+  // Write and takes no cell; every other byte shows as its glyph.
   void WriteClipped(std::string_view bytes);
+  // The bell of a written 7: a short tone, waited for.
+  void Bell();
 
   void ClrScr();
   void ClrEol();
