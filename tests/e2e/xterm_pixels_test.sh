@@ -11,31 +11,8 @@
 # where no X server can run.
 set -u
 BUILD=${KDV_BUILD:?KDV_BUILD names the build directory}
-for tool in Xvfb xterm xdotool import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (Debian: xvfb xterm xdotool imagemagick)"; exit 0; }
-done
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/kdv-xterm.XXXXXX")
-XVFB_PID="" XTERM_PID=""
-cleanup() {
-  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A display number nobody uses (other people may run Xvfb too).
-for n in $(seq $((100 + RANDOM % 400)) 600); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-  if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then DISPLAY=":$n"; break; fi
-  XVFB_PID=""
-done
-[ -n "$XVFB_PID" ] || { echo "SKIP: no X server could start: $(tail -1 "$WORK/xvfb.log")"; exit 0; }
-export DISPLAY
+source "$(dirname "$0")/xterm_lib.sh"
+kdv_xterm_init xterm Xvfb xterm xdotool import
 
 mkdir -p "$WORK/A" "$WORK/C" "$WORK/home"
 cp "$BUILD"/dist/* "$WORK/A/"
