@@ -573,6 +573,18 @@ int CommandInterpreter::Combine(const std::vector<CopyPiece>& pieces, const DosP
   return 0;
 }
 
+// Writes a question and reads one line of answer: its first letter after
+// blanks, upper-cased ('\0' for none), or nothing at the end of input.
+std::optional<char> CommandInterpreter::AskLetter(std::string_view question) {
+  Write(question);
+  std::string answer;
+  const bool answered = in_ && in_(answer);
+  Line("");
+  if (!answered) return std::nullopt;
+  const std::size_t first = answer.find_first_not_of(" \t");
+  return first == std::string::npos ? '\0' : DosUpper(answer[first]);
+}
+
 // At the prompt, before a file is overwritten: J this one, N not this one,
 // A this and every other one; the end of input is N. True to go on.
 bool CommandInterpreter::MayOverwrite(const DosPath& target) {
@@ -580,18 +592,11 @@ bool CommandInterpreter::MayOverwrite(const DosPath& target) {
   HostEntry e;
   if (dos_.Stat(target, e) != kDosOk || e.is_dir) return true;
   for (;;) {
-    Write(target.Text() + std::string(Text(Message::OverwriteQuestion)));
-    std::string answer;
-    if (!in_ || !in_(answer)) {
-      Line("");
-      return false;
-    }
-    Line("");
-    const std::size_t first = answer.find_first_not_of(" \t");
-    const char c = first == std::string::npos ? '\0' : DosUpper(answer[first]);
-    if (c == 'J') return true;
-    if (c == 'N') return false;
-    if (c == 'A') {
+    const std::optional<char> c = AskLetter(target.Text() + std::string(Text(Message::OverwriteQuestion)));
+    if (!c) return false;
+    if (*c == 'J') return true;
+    if (*c == 'N') return false;
+    if (*c == 'A') {
       copy_ask_ = false;
       return true;
     }
@@ -735,34 +740,20 @@ int CommandInterpreter::Type(std::string_view rest) {
 bool CommandInterpreter::ConfirmDeleteAll() {
   Line(Text(Message::DeleteAllWarning));
   for (;;) {
-    Write(Text(Message::DeleteAllQuestion));
-    std::string answer;
-    if (!in_ || !in_(answer)) {
-      Line("");
-      return false;  // nobody to answer: nothing is deleted
-    }
-    Line("");
-    const std::size_t first = answer.find_first_not_of(" \t");
-    const char c = first == std::string::npos ? '\0' : DosUpper(answer[first]);
-    if (c == 'J') return true;
-    if (c == 'N') return false;
+    const std::optional<char> c = AskLetter(Text(Message::DeleteAllQuestion));
+    if (!c) return false;  // nobody to answer: nothing is deleted
+    if (*c == 'J') return true;
+    if (*c == 'N') return false;
   }
 }
 
 // J (true) or N (false) for one file under DEL /P; end of input is N.
 bool CommandInterpreter::ConfirmDelete(const DosPath& file) {
   for (;;) {
-    Write(file.Text() + std::string(Text(Message::DeleteQuestion)));
-    std::string answer;
-    if (!in_ || !in_(answer)) {
-      Line("");
-      return false;
-    }
-    Line("");
-    const std::size_t first = answer.find_first_not_of(" \t");
-    const char c = first == std::string::npos ? '\0' : DosUpper(answer[first]);
-    if (c == 'J') return true;
-    if (c == 'N') return false;
+    const std::optional<char> c = AskLetter(file.Text() + std::string(Text(Message::DeleteQuestion)));
+    if (!c) return false;
+    if (*c == 'J') return true;
+    if (*c == 'N') return false;
   }
 }
 

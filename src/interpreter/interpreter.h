@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,7 @@ class CommandInterpreter {
   int Touch(const CopyLine& line);
   int CopyPaired(const CopyLine& line);
   bool MayOverwrite(const DosPath& target);
+  std::optional<char> AskLetter(std::string_view question);
   int Pour(const CopyPiece& piece, CopySink& sink, std::uint64_t& bytes);
   // The text the device CON gives: input lines up to a Ctrl-Z or the end.
   std::string ReadConsole();

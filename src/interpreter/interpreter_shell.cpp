@@ -299,34 +299,27 @@ int CommandInterpreter::DriveReady(int drive) {
   for (;;) {
     Line("");
     Line(std::string(Text(Message::NotReadyReading)) + static_cast<char>('A' + drive));
-    Write(Text(Message::AbortRetryIgnore));
-    std::string answer;
-    if (!in_ || !in_(answer)) {
-      Line("");
-      return 1;  // nobody to answer: abort
-    }
-    Line("");
-    const std::size_t first = answer.find_first_not_of(" \t");
-    const char c = first == std::string::npos ? '\0' : DosUpper(answer[first]);
-    if (c == 'A') return 1;
-    if (c == 'I') return 0;  // the command goes on and meets the failure itself
-    if (c == 'W' && drives.Ready(drive)) return 0;
+    const std::optional<char> c = AskLetter(Text(Message::AbortRetryIgnore));
+    if (!c) return 1;  // nobody to answer: abort
+    if (*c == 'A') return 1;
+    if (*c == 'I') return 0;  // the command goes on and meets the failure itself
+    if (*c == 'W' && drives.Ready(drive)) return 0;
   }
 }
 
 // ------------------------------------------------------------------- prompt
 
 std::string CommandInterpreter::Prompt() const {
-  std::string spec = dos_.GetEnv("PROMPT");
-  if (spec.empty()) spec = "$P$G";
+  std::string prompt = dos_.GetEnv("PROMPT");
+  if (prompt.empty()) prompt = "$P$G";
   std::string out;
   const std::tm now = LocalTime(clock_());
-  for (std::size_t i = 0; i < spec.size(); ++i) {
-    if (spec[i] != '$' || i + 1 == spec.size()) {
-      out += spec[i];
+  for (std::size_t i = 0; i < prompt.size(); ++i) {
+    if (prompt[i] != '$' || i + 1 == prompt.size()) {
+      out += prompt[i];
       continue;
     }
-    switch (DosUpper(spec[++i])) {
+    switch (DosUpper(prompt[++i])) {
       case 'P': out += dos_.CurrentDirectory(0); break;
       case 'N': out += static_cast<char>('A' + dos_.CurrentDrive()); break;
       case 'G': out += '>'; break;

@@ -49,8 +49,8 @@ bool PaletteWanted(const PaletteCaps& caps, const char* choice) {
 
 PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice, const std::array<std::string, 16>& answered) {
   if (!PaletteWanted(caps, choice)) return {};
-  for (const std::string& spec : answered)
-    if (spec.empty()) return {};
+  for (const std::string& value : answered)
+    if (value.empty()) return {};
   PaletteBytes bytes;
   for (int entry = 0; entry < 16; ++entry) {
     // Terminal entry n shows the PC colour whose ANSI number is n.

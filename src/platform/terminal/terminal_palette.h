@@ -38,7 +38,7 @@ struct PaletteBytes {
 // path off.
 bool PaletteWanted(const PaletteCaps& caps, const char* choice);
 // The path's bytes where it is wanted and answered holds the terminal's
-// answer for every entry 0-15 (its colour spec, "rgb:ffff/0000/0000").
+// answer for every entry 0-15 (its colour value, "rgb:ffff/0000/0000").
 PaletteBytes ChoosePalette(const PaletteCaps& caps, const char* choice, const std::array<std::string, 16>& answered);
 
 }  // namespace kdv

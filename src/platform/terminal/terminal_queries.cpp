@@ -18,11 +18,11 @@ constexpr char kEsc = '\x1b';
 // lost terminator cannot swallow what is typed after it.
 constexpr std::size_t kMaxAnswer = 128;
 
-// A colour spec as terminals write it ("rgb:ffff/0000/0000", "#ff0000"):
+// A colour value as terminals write it ("rgb:ffff/0000/0000", "#ff0000"):
 // only such characters are ever written back.
-bool PlainSpec(std::string_view spec) {
-  if (spec.empty() || spec.size() > 64) return false;
-  for (char c : spec) {
+bool PlainColourValue(std::string_view value) {
+  if (value.empty() || value.size() > 64) return false;
+  for (char c : value) {
     const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
                     c == '/' || c == '#' || c == '.';
     if (!ok) return false;
@@ -94,7 +94,7 @@ void AnswerScanner::Finish() {
   const std::string seq = std::move(seq_);
   seq_.clear();
   if (seq[1] == ']') {
-    // "ESC ] 4 ; entry ; spec" and its terminator; other strings are dropped.
+    // "ESC ] 4 ; entry ; value" and its terminator; other strings are dropped.
     const std::size_t end = seq.back() == '\a' ? seq.size() - 1 : seq.size() - 2;
     const std::string_view body = std::string_view(seq).substr(2, end - 2);
     if (!body.starts_with("4;")) return;
@@ -103,8 +103,8 @@ void AnswerScanner::Finish() {
     const std::string entry(body.substr(2, semi - 2));
     if (entry.empty() || entry.size() > 2 || entry.find_first_not_of("0123456789") != std::string::npos) return;
     const int n = std::atoi(entry.c_str());
-    const std::string_view spec = body.substr(semi + 1);
-    if (n < 16 && PlainSpec(spec)) answers_.colours[static_cast<std::size_t>(n)] = spec;
+    const std::string_view value = body.substr(semi + 1);
+    if (n < 16 && PlainColourValue(value)) answers_.colours[static_cast<std::size_t>(n)] = value;
     return;
   }
   const char final_byte = seq.back();

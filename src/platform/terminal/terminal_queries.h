@@ -25,7 +25,7 @@ struct TerminalAnswers {
   // DECRPM "ESC [ ? mode ; state $ y": 0 unknown, 1 set, 2 reset, 3 always
   // set, 4 always reset.
   std::map<int, int> modes;
-  // OSC 4 "ESC ] 4 ; entry ; spec": the colour spec (e.g. "rgb:ffff/0000/0000")
+  // OSC 4 "ESC ] 4 ; entry ; value": the colour value (e.g. "rgb:ffff/0000/0000")
   // of entries 0-15, empty where none came.
   std::array<std::string, 16> colours;
   bool AllColours() const;

@@ -33,7 +33,7 @@ void WriteAll(int fd, std::string_view s) {
   }
 }
 
-// A colour spec that differs for every entry, as a terminal's own would.
+// A colour value that differs for every entry, as a terminal's own would.
 std::string EntryColour(int entry) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "rgb:%02x%02x/%02x%02x/%02x%02x", entry, entry, entry + 16, entry + 16, entry + 32,

@@ -38,9 +38,9 @@ TEST(AnswerScanner, SplitsAnswersFromTypedKeys) {
   }
 }
 
-// Nothing but plain colour specs is ever kept (they are written back), and
+// Nothing but plain colour values is ever kept (they are written back), and
 // entries beyond 15 are not the program's.
-TEST(AnswerScanner, KeepsOnlyPlainColourSpecs) {
+TEST(AnswerScanner, KeepsOnlyPlainColourValues) {
   AnswerScanner scanner;
   scanner.Feed("\x1b]4;2;rgb:00/cd/00;x\x1b\\\x1b]4;4;rg\x7f\a\x1b]4;16;rgb:1/2/3\a\x1b]4;3;#cdcd00\a");
   EXPECT_EQ(scanner.Answers().colours[2], "");
