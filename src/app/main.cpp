@@ -66,8 +66,7 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
       case 'h':
         return kdv::WriteStandardOutput(
             kProgram, std::string(kUsage) + "Eine Beispiel-Distribution liegt in " + SampleDistribution() + ".\n");
-      case 'V':
-        return kdv::WriteStandardOutput(kProgram, kdv::VersionText(kProgram));
+      case 'V': return kdv::WriteStandardOutput(kProgram, kdv::VersionText(kProgram));
       default: {
         // A long option is named as written; a short one by its letter,
         // also from within a bundle.

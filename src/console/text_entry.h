@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "console/boxes.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "console/windows.h"
-#include "console/line_editor.h"
 
 namespace kdv {
 

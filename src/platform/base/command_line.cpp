@@ -14,8 +14,8 @@ int WriteStandardOutput(std::string_view program, std::string_view text) {
   const bool flushed = std::fflush(stdout) == 0;
   if (written && flushed && std::ferror(stdout) == 0) return 0;
   const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "%.*s: Schreibfehler (Standardausgabe): %s\n", static_cast<int>(program.size()),
-               program.data(), std::strerror(error));
+  std::fprintf(stderr, "%.*s: Schreibfehler (Standardausgabe): %s\n", static_cast<int>(program.size()), program.data(),
+               std::strerror(error));
   return 1;
 }
 
@@ -26,17 +26,18 @@ int RefuseArgument(std::string_view program, std::string_view argument) {
 int RefuseArgument(std::string_view program, std::string_view argument, bool is_option) {
   const std::string name(program);
   const char* kind = is_option ? "unbekannte Option" : "unerwartetes Argument";
-  std::fprintf(stderr, "%s: %s \"%.*s\"; Aufruf siehe --help.\n", name.c_str(), kind,
-               static_cast<int>(argument.size()), argument.data());
+  std::fprintf(stderr, "%s: %s \"%.*s\"; Aufruf siehe --help.\n", name.c_str(), kind, static_cast<int>(argument.size()),
+               argument.data());
   return 2;
 }
 
 std::string VersionText(std::string_view program) {
-  return std::string(program) + " " KDV_VERSION "\n"
-         "Copyright (C) 2026 kormeldavinte-install developers\n"
-         "Lizenz: Expat (MIT) <https://spdx.org/licenses/MIT.html>\n"
-         "Freie Software: Ändern und Weitergeben sind erlaubt.\n"
-         "Ohne jede Gewährleistung, soweit das Gesetz es zulässt.\n";
+  return std::string(program) + " " KDV_VERSION
+                                "\n"
+                                "Copyright (C) 2026 kormeldavinte-install developers\n"
+                                "Lizenz: Expat (MIT) <https://spdx.org/licenses/MIT.html>\n"
+                                "Freie Software: Ändern und Weitergeben sind erlaubt.\n"
+                                "Ohne jede Gewährleistung, soweit das Gesetz es zulässt.\n";
 }
 
 }  // namespace kdv

@@ -154,7 +154,8 @@ int DosEntries::RemoveDirectory(std::string_view name) {
   return kDosOk;
 }
 
-int DosEntries::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style, bool kinds_only) {
+int DosEntries::Find(std::string_view pattern, std::vector<DosDirEntry>& out, DosPath& dir, bool dir_style,
+                     bool kinds_only) {
   out.clear();
   DosPath p;
   if (const int rc = state_.Canonicalize(pattern, p, true); rc != kDosOk) return rc;

@@ -194,7 +194,7 @@ int WaitForChild(pid_t pid) {
 }  // namespace
 
 int DosExec::Execute(const std::string& program, const std::string& tail_text, const OutputSink& output, int* exit_code,
-                 const BreakCheck& take_break) {
+                     const BreakCheck& take_break) {
   if (exit_code != nullptr) *exit_code = -1;
   execute_problem_.clear();
   // The host path of the program is no DOS path and is never cut; the DOS
@@ -210,7 +210,8 @@ int DosExec::Execute(const std::string& program, const std::string& tail_text, c
     return kDosFileNotFound;
   }
   Fd state{CreateStateFile()};
-  if (state.fd < 0 || !state_.Save(state.fd, drives_)) return StartFailed("Der DOS-Zustand kann nicht übergeben werden: ");
+  if (state.fd < 0 || !state_.Save(state.fd, drives_))
+    return StartFailed("Der DOS-Zustand kann nicht übergeben werden: ");
   const int pid = StartChild(program, tail, state.fd, output, take_break);
   if (pid < 0) return -pid;
   const int code = WaitForChild(pid);
@@ -233,7 +234,7 @@ int DosExec::StartFailed(const std::string& what) {
 // Forks and starts the program, then collects its output until it closes
 // it. Returns the child's pid, or minus the DOS error when it did not start.
 int DosExec::StartChild(const std::string& program, const std::string& tail, int state_fd, const OutputSink& output,
-                    const BreakCheck& take_break) {
+                        const BreakCheck& take_break) {
   std::vector<std::string> env_text = ChildEnvironment(environment_, state_fd);
   std::vector<char*> envp = Pointers(env_text);
   std::string arg0 = program, arg1 = tail;
@@ -254,7 +255,7 @@ int DosExec::StartChild(const std::string& program, const std::string& tail, int
   Fd null_input{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
   if (null_input.fd < 0) return -StartFailed(no_start);
 
-  const ChildSetup setup{program.c_str(), argv,       envp.data(),   null_input.fd, write_end.fd, state_fd,
+  const ChildSetup setup{program.c_str(), argv,       envp.data(),         null_input.fd, write_end.fd, state_fd,
                          status_write.fd, ::getpid(), state_.checks.log_fd};
   const pid_t pid = ::fork();
   if (pid < 0) return -StartFailed(no_start);

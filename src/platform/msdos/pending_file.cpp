@@ -292,9 +292,8 @@ int PendingFile::RenameHidden() {
   // A new name must still be free (someone else may have made it since the
   // directory was looked at); an old entry is replaced in one step, itself
   // (a link there is replaced, never written through).
-  const int renamed = target_.replaced_size
-                          ? ::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.host_name.c_str())
-                          : RenameEntryNoReplace(dir_fd_, temp_, dir_fd_, target_.host_name);
+  const int renamed = target_.replaced_size ? ::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.host_name.c_str())
+                                            : RenameEntryNoReplace(dir_fd_, temp_, dir_fd_, target_.host_name);
   if (renamed != 0) {
     name_taken_ = errno == EEXIST;
     return NotReadyOr(kDosAccessDenied);
@@ -338,8 +337,8 @@ int PendingFile::Commit() {
   }
   // A file that is replaced keeps its permissions, as it did when written over.
   struct stat was;
-  if (target_.replaced_size &&
-      ::fstatat(dir_fd_, target_.host_name.c_str(), &was, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(was.st_mode))
+  if (target_.replaced_size && ::fstatat(dir_fd_, target_.host_name.c_str(), &was, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(was.st_mode))
     ::fchmod(fd_, was.st_mode & 07777);
   const int rc = unnamed_ ? NameUnnamed() : RenameHidden();
   if (rc != kDosOk) {

@@ -106,9 +106,9 @@ class PendingFile {
   int fd_ = -1;
   bool unnamed_ = false;
   bool name_taken_ = false;
-  std::string temp_;            // the hidden name, when it has one
-  std::uint64_t written_ = 0;   // bytes written
-  std::int64_t counted_ = 0;    // bytes counted as used on the drive so far
+  std::string temp_;           // the hidden name, when it has one
+  std::uint64_t written_ = 0;  // bytes written
+  std::int64_t counted_ = 0;   // bytes counted as used on the drive so far
 };
 
 // The leftovers of killed runs: hidden temporaries of processes that no

@@ -192,11 +192,11 @@ class KeyDecoder {
   std::map<std::string, KeySequence, std::less<>> table_;
   State state_ = State::kIdle;
   std::uint64_t since_ms_ = 0;
-  std::string params_;       // parameter bytes of a CSI or SS3 sequence
+  std::string params_;            // parameter bytes of a CSI or SS3 sequence
   bool params_overflow_ = false;  // more parameter bytes came than are kept
-  bool alt_prefix_ = false;  // an Esc came before the sequence's own Esc
-  std::string report_;       // the control string read so far
-  bool string_ended_ = false;  // the pending Esc ended a control string: a backslash after it is ST
+  bool alt_prefix_ = false;       // an Esc came before the sequence's own Esc
+  std::string report_;            // the control string read so far
+  bool string_ended_ = false;     // the pending Esc ended a control string: a backslash after it is ST
   ReportSink report_sink_;
   std::size_t buffer_keys_ = static_cast<std::size_t>(-1);
   bool pasting_ = false;

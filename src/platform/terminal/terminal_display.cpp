@@ -157,7 +157,9 @@ int RowToLeaveOut(const VideoBuffer& cells, int cursor_row, const VideoBuffer* b
       if (kinds[row] == kind) return row;
   }
   // Text on every row: the view follows the cursor and what changed.
-  const auto quiet = [&](int row) { return row != cursor_row && before != nullptr && !RowChanged(cells, *before, row); };
+  const auto quiet = [&](int row) {
+    return row != cursor_row && before != nullptr && !RowChanged(cells, *before, row);
+  };
   if (had_one && quiet(left_out_before)) return left_out_before;
   int best = 0;
   for (int row = 1; row <= kScreenRows; ++row)
@@ -241,8 +243,7 @@ void TerminalDisplay::Draw() {
   const std::array<std::uint16_t, 256>& pens = frame_.monochrome ? mono_pens_ : colour_pens_;
   const bool mono = frame_.monochrome || depth_ == ColourDepth::kNone;
   const int view_rows = ViewRows();
-  const int cursor_row =
-      frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
+  const int cursor_row = frame_.cursor_row < 1 ? 1 : frame_.cursor_row > kScreenRows ? kScreenRows : frame_.cursor_row;
   left_out_ = view_rows < kScreenRows
                   ? RowToLeaveOut(frame_cells_, cursor_row, have_before_ ? &before_cells_ : nullptr, left_out_)
                   : 0;
