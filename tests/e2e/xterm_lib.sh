@@ -1,9 +1,13 @@
 # Shared set-up of the tests in a real xterm: source it, then
 #   kdv_xterm_init NAME TOOL...   skips (exit 0) unless every TOOL is there;
 #                                 makes WORK, starts a private Xvfb on a free
-#                                 display (DISPLAY exported, skips when none
-#                                 starts) and ends it, the xterm of
-#                                 XTERM_PID and WORK on exit
+#                                 display (DISPLAY exported once it accepts
+#                                 connections, skips when it cannot run) and
+#                                 ends it, the xterm of XTERM_PID and WORK on exit
+#   kdv_xterm_window              waits for the xterm of XTERM_PID to show its
+#                                 window: WID, its X Y W H, the mouse over it
+#   kdv_xterm_until CHECK...      takes screenshots (the test's `shot`) until
+#                                 CHECK holds, for at least 10 s; false if never
 #   fail MESSAGE                  prints the message, exits 1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -23,15 +27,46 @@ kdv_xterm_init() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/kdv-$name.XXXXXX")
   XVFB_PID="" XTERM_PID=""
   trap kdv_xterm_cleanup EXIT
-  # A display number nobody uses (other people may run Xvfb too).
-  for n in $(seq $((100 + RANDOM % 400)) 600); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then DISPLAY=":$n"; break; fi
-    XVFB_PID=""
+  # The X server picks a free display itself (other people may run Xvfb
+  # too, and two picks of the same free number race) and names it once it
+  # accepts connections; until then it is not ready, however long that takes
+  # on a busy machine. One that ends before is one that cannot run here.
+  # No reset when the last client goes: an xterm started while the server
+  # resets after the one before could not open the display.
+  Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for n in $(seq 1 1200); do
+    grep -qx '[0-9][0-9]*' "$WORK/display" && break
+    kill -0 "$XVFB_PID" 2>/dev/null || { echo "SKIP: no X server could start: $(tail -1 "$WORK/xvfb.log")"; exit 0; }
+    sleep 0.05
   done
-  [ -n "$XVFB_PID" ] || { echo "SKIP: no X server could start: $(tail -1 "$WORK/xvfb.log")"; exit 0; }
+  grep -qx '[0-9][0-9]*' "$WORK/display" || fail "the X server named no display within a minute: $(tail -1 "$WORK/xvfb.log")"
+  DISPLAY=":$(cat "$WORK/display")"
   export DISPLAY
+}
+
+kdv_xterm_window() {
+  local _
+  WID=""
+  for _ in $(seq 1 200); do
+    WID=$(xdotool search --onlyvisible --pid "$XTERM_PID" 2>/dev/null | head -1)
+    [ -n "$WID" ] && break
+    kill -0 "$XTERM_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$WID" ] || fail "no xterm window"
+  read -r X Y W H < <(xwininfo -id "$WID" |
+    awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  # Keys go to the window under the pointer (xterm ignores sent events).
+  xdotool mousemove $((X + W / 2)) $((Y + H / 2))
+}
+
+kdv_xterm_until() {
+  local _
+  for _ in $(seq 1 100); do
+    shot
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
 }

@@ -35,20 +35,9 @@ start_xterm() {
      printf "\r\n\033[${c}m%80s\033[m" ""; exec sleep 60' \
     "$BUILD/kormeldavinte-install" &
   XTERM_PID=$!
-  WID=""
-  for _ in $(seq 1 100); do
-    WID=$(xdotool search --pid "$XTERM_PID" 2>/dev/null | head -1)
-    [ -n "$WID" ] && break
-    sleep 0.05
-  done
-  [ -n "$WID" ] || fail "no xterm window"
-  sleep 0.3
-  read -r X Y W H < <(xwininfo -id "$WID" |
-    awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  kdv_xterm_window
   CW=$((W / 80)) CH=$((H / 25))
   [ "$CW" -ge 4 ] && [ "$CH" -ge 8 ] || fail "odd cell size ${CW}x$CH from a ${W}x$H window"
-  # Keys go to the window under the pointer (xterm ignores sent events).
-  xdotool mousemove $((X + W / 2)) $((Y + H / 2))
 }
 start_xterm
 key() { xdotool key --delay 150 "$@"; sleep 0.4; }
@@ -84,13 +73,10 @@ joins_down() {
 
 # The PC's own colours, exactly.
 BLUE=0000aa YELLOW=ffff55 GREY=aaaaaa BLACK=000000 CYAN=00aaaa
-wait_for_cell() {  # COL ROW COLOURS
-  for _ in $(seq 1 60); do
-    shot
-    [ "$(cell_colours "$1" "$2")" = "$3" ] && return 0
-    sleep 0.1
-  done
-}
+# Waits until cell (COL, ROW) shows COLOURS: a key's effect is looked at
+# once it is on the screen, however long the program or xterm takes.
+cell_is() { [ "$(cell_colours "$1" "$2")" = "$3" ]; }
+wait_for_cell() { kdv_xterm_until cell_is "$@"; }  # COL ROW COLOURS
 wait_for_cell 40 20 "$BLUE "
 expect_cell "the blue background" 40 20 "$BLUE "
 expect_cell "a yellow letter of the title" 14 7 "$BLUE $YELLOW "
@@ -101,17 +87,17 @@ joins_across 3 2 78 "$YELLOW" || fail "the frame line under the bar does not joi
 joins_down 1 4 24 "$YELLOW" || fail "the left frame line does not join from row to row"
 
 key Right  # the cursor key moves the highlight
-shot
+wait_for_cell 22 2 "$BLACK $GREY "
 expect_cell "the highlight after Right" 22 2 "$BLACK $GREY "
 expect_cell "the first title after Right" 7 2 "$BLUE $YELLOW "
 key Left p i Return  # the installation, its drive question answered
-shot
+wait_for_cell 40 18 "$CYAN "
 expect_cell "the cyan directory field" 40 18 "$CYAN "
 key KP_1  # Num Lock off in xterm: the keypad in application mode
 shot
 expect_cell "a blank where the help text will be" 12 4 "$BLUE "
 key alt+h  # the help window, blue with the normal yellow text
-shot
+wait_for_cell 12 4 "$BLUE $YELLOW "
 expect_cell "the help window's text" 12 4 "$BLUE $YELLOW "
 key Escape Return j
 for _ in $(seq 1 100); do

@@ -17,19 +17,9 @@ LC_ALL=C.UTF-8 xterm -u8 -geometry 80x24+0+0 -b 0 \
   -e env -i PATH="$PATH" HOME="$WORK/home" LANG=C.UTF-8 TERM=xterm-256color KORMELDAVINTE_DRIVE_A="$WORK/A" \
   KORMELDAVINTE_DRIVE_C="$WORK/C" "$BUILD/kormeldavinte-install" &
 XTERM_PID=$!
-WID=""
-for _ in $(seq 1 100); do
-  WID=$(xdotool search --pid "$XTERM_PID" 2>/dev/null | head -1)
-  [ -n "$WID" ] && break
-  sleep 0.05
-done
-[ -n "$WID" ] || fail "no xterm window"
-sleep 0.3
-read -r X Y W H < <(xwininfo -id "$WID" |
-  awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+kdv_xterm_window
 CW=$((W / 80)) CH=$((H / 24))
 [ "$CW" -ge 4 ] && [ "$CH" -ge 8 ] || fail "odd cell size ${CW}x$CH from a ${W}x$H window"
-xdotool mousemove $((X + W / 2)) $((Y + H / 2))
 key() { xdotool key --delay 150 "$@"; sleep 0.4; }
 shot() {
   import -window root -crop "${W}x${H}+$X+$Y" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 -w3 |
@@ -51,18 +41,12 @@ joins_across() {
 }
 # The PC's own colours (the program loads them into xterm's palette).
 BLUE=0000aa GREY=aaaaaa CYAN=00aaaa YELLOW=ffff55
-for _ in $(seq 1 60); do
-  shot
-  cell_has 40 20 "$BLUE" && break
-  sleep 0.1
-done
-cell_has 40 20 "$BLUE" || fail "no blue work area at 80 x 24 (the size notice?): $(cell_colours 40 20)"
+kdv_xterm_until cell_has 40 20 "$BLUE" || fail "no blue work area at 80 x 24 (the size notice?): $(cell_colours 40 20)"
 cell_has 5 2 "$GREY" || fail "the highlighted title on row 2: $(cell_colours 5 2)"
 joins_across 1 2 78 "$YELLOW" || fail "the top frame line on row 1"
 joins_across 24 2 78 "$YELLOW" || fail "the bottom frame line on the terminal's last row"
 key p i Return  # the installation, its drive question answered
-shot
-cell_has 40 18 "$CYAN" || fail "the cyan directory field on row 18: $(cell_colours 40 18)"
+kdv_xterm_until cell_has 40 18 "$CYAN" || fail "the cyan directory field on row 18: $(cell_colours 40 18)"
 joins_across 24 2 78 "$YELLOW" || fail "the bottom frame line under the dialog"
 key Escape
 sleep 0.3

@@ -2,27 +2,22 @@
 // Whether anything of a process group still runs, for tests that check that
 // no child outlives what stopped it.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace kdv::test {
 
 // True while a process of the group runs. Zombies do not count: what a
-// stopped command had started waits for init to reap it.
+// stopped command had started waits for init to reap it. A process that
+// ends while it is looked at reads as empty and is passed over.
 inline bool ProcessGroupRuns(int pgid) {
   if (pgid <= 0) return false;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat;
-    try {
-      std::ifstream in(entry.path() / "stat");
-      stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-      continue;  // the process ended while it was looked at
-    }
+    const std::string stat = ReadFile((entry.path() / "stat").string());
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 1));

@@ -1,8 +1,10 @@
 #pragma once
 // A fresh host directory for one test, removed with everything in it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,9 +50,25 @@ class TempDir {
   std::string path_;
 };
 
+// The bytes of a file, as many as could be read ("" when it cannot be
+// opened). A file below /proc whose process ends while it is read fails the
+// read (ESRCH): for the helpers that watch processes end, that is an answer,
+// so a failed read ends the bytes instead of throwing, as a stream would.
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      bytes.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(fd);
+  return bytes;
 }
 
 inline bool Exists(const std::string& path) {
