@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -149,6 +150,7 @@ ScreenWriter::ScreenWriter(TermCaps caps, std::array<std::string, 256> glyphs, i
     }
   }
   pens_.push_back(Pen{});
+  blank_look_.push_back(BlankLook(pens_[0], 0));
 }
 
 std::uint16_t ScreenWriter::PenId(const Pen& pen) {
@@ -156,13 +158,20 @@ std::uint16_t ScreenWriter::PenId(const Pen& pen) {
     if (pens_[i] == pen) return static_cast<std::uint16_t>(i);
   }
   pens_.push_back(pen);
-  return static_cast<std::uint16_t>(pens_.size() - 1);
+  const auto id = static_cast<std::uint16_t>(pens_.size() - 1);
+  blank_look_.push_back(BlankLook(pen, id));
+  return id;
 }
 
 std::uint16_t ScreenWriter::ErasedPen(std::uint16_t pen) {
   if (!caps_.bce || pen == kUnknown) return 0;
-  const Pen& p = pens_[pen];
-  return PenId(Pen{p.fg, p.bg});
+  if (erased_pen_.size() <= pen) erased_pen_.resize(pens_.size(), kUnknown);
+  if (erased_pen_[pen] == kUnknown) {
+    const Pen p = pens_[pen];
+    const std::uint16_t erased = PenId(Pen{p.fg, p.bg});
+    erased_pen_[pen] = erased;
+  }
+  return erased_pen_[pen];
 }
 
 // A blank shows only its background: it looks the same under any pen with
@@ -192,6 +201,7 @@ void ScreenWriter::Forget(int height, int width) {
   lines_ = height;
   cols_ = width;
   for (Cell& c : state_.cells) c = Cell{};
+  state_.printed.fill(State::kNone);
   state_.pen = kUnknown;
   state_.row = state_.col = state_.top = state_.bottom = 0;
   state_.all_unknown = true;
@@ -433,6 +443,7 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
     if (left_ + col == cols_) s.row = s.col = 0;
   }
   s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{s.pen, cell.ch};
+  Touch(s, row);
 }
 
 std::size_t ScreenWriter::RepSize(std::uint8_t letter, int n) const {
@@ -486,6 +497,7 @@ int ScreenWriter::PutRun(State& s, const WantCell* want, int row, int col, std::
       PutRepeat(w.ch, n, out);
       for (int c = col; c <= last_diff; ++c)
         s.cells[static_cast<std::size_t>(base + c - 1)] = Cell{s.pen, want[base + c - 1].ch};
+      Touch(s, row);
       s.col = last_diff + 1;
       return last_diff;
     }
@@ -561,6 +573,7 @@ void ScreenWriter::ClearAll(State& s, const WantCell* want, std::string& out) {
   s.col = 1;
   const std::uint16_t erased = ErasedPen(fill);
   for (Cell& c : s.cells) c = Cell{erased, ' '};
+  s.printed.fill(State::kNone);
   if (top_ > 0 || left_ > 0) DrawBorder(s, out);
 }
 
@@ -687,13 +700,17 @@ ScreenWriter::RunDone ScreenWriter::EraseRun(State& s, const WantCell* want, int
   SetPen(s, pen, out);
   out += *erase;
   const int last = erase == &caps_.ed ? kCols * (rows_ - row + 1) : erase == &caps_.el ? kCols : last_diff;
-  for (int i = base + col - 1; i < base + last && i < rows_ * kCols; ++i)
+  for (int i = base + col - 1; i < base + last && i < rows_ * kCols; ++i) {
     s.cells[static_cast<std::size_t>(i)] = Cell{look, ' '};
+    Touch(s, i / kCols + 1);
+  }
   return {last, true};
 }
 
-void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes) {
-  for (int row = 1; row <= rows_; ++row) {
+void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes, const bool* same,
+                             std::size_t limit) {
+  for (int row = 1; row <= rows_ && out.size() < limit; ++row) {
+    if (same != nullptr && same[row]) continue;  // nothing differs: nothing is written
     const int base = (row - 1) * kCols;
     const int this_row = row;
     const std::size_t row_start = out.size();
@@ -731,6 +748,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, s
             out += glyphs_[g.ch];
             s.cells[static_cast<std::size_t>(base + x - 1)] = Cell{s.pen, g.ch};
           }
+          Touch(s, row);
           s.col = col;
           rewritten = true;
         }
@@ -752,6 +770,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, s
 void ScreenWriter::Blank(State& s, int row, std::uint16_t pen) const {
   for (int col = 1; col <= kCols; ++col)
     s.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = Cell{pen, ' '};
+  Touch(s, row);
 }
 
 bool ScreenWriter::CanScroll(const State& s, int top, int bottom, int shift, ScrollBy how) const {
@@ -828,11 +847,15 @@ void ScreenWriter::ShiftCells(State& s, int top, int bottom, int shift, std::uin
   if (shift > 0) {
     for (int row = top; row <= bottom - n; ++row) {
       std::copy_n(s.cells.begin() + (row + n - 1) * kCols, kCols, s.cells.begin() + (row - 1) * kCols);
+      s.print[static_cast<std::size_t>(row)] = s.print[static_cast<std::size_t>(row + n)];
+      s.printed[static_cast<std::size_t>(row)] = s.printed[static_cast<std::size_t>(row + n)];
     }
     for (int row = bottom - n + 1; row <= bottom; ++row) Blank(s, row, erased);
   } else {
     for (int row = bottom; row >= top + n; --row) {
       std::copy_n(s.cells.begin() + (row - n - 1) * kCols, kCols, s.cells.begin() + (row - 1) * kCols);
+      s.print[static_cast<std::size_t>(row)] = s.print[static_cast<std::size_t>(row - n)];
+      s.printed[static_cast<std::size_t>(row)] = s.printed[static_cast<std::size_t>(row - n)];
     }
     for (int row = top; row < top + n; ++row) Blank(s, row, erased);
   }
@@ -848,44 +871,57 @@ bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, i
   return true;
 }
 
-std::uint64_t ScreenWriter::LookOf(std::uint8_t ch, std::uint16_t pen) const {
-  if (!IsBlank(ch)) return std::uint64_t{ch} << 16 | pen;
-  const Pen& p = pens_[pen];
+std::uint64_t ScreenWriter::BlankLook(const Pen& p, std::uint16_t pen) const {
   if (p.reverse || p.underline) return std::uint64_t{1} << 32 | pen;
   return std::uint64_t{2} << 32 | static_cast<std::uint32_t>(p.bg + 1);
 }
 
+std::uint64_t ScreenWriter::PrintOf(const WantCell* row) const {
+  std::uint64_t print = 14695981039346656037u;
+  for (int col = 0; col < kCols; ++col) print = (print ^ LookOf(row[col].ch, row[col].pen)) * 1099511628211u;
+  return print;
+}
+
+void ScreenWriter::PrintRow(State& s, int row) const {
+  std::uint64_t print = 14695981039346656037u;
+  auto printed = State::kKnown;
+  for (int i = (row - 1) * kCols; i < row * kCols; ++i) {
+    const Cell& c = s.cells[static_cast<std::size_t>(i)];
+    if (c.pen == kUnknown) {
+      printed = State::kPartly;
+      break;
+    }
+    print = (print ^ LookOf(c.ch, c.pen)) * 1099511628211u;
+  }
+  s.print[static_cast<std::size_t>(row)] = print;
+  s.printed[static_cast<std::size_t>(row)] = printed;
+}
+
 bool ScreenWriter::RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const {
+  const Cell* have = &s.cells[static_cast<std::size_t>((have_row - 1) * kCols)];
+  const WantCell* wanted = want + (want_row - 1) * kCols;
   for (int col = 0; col < kCols; ++col) {
-    if (!Same(s.cells[static_cast<std::size_t>((have_row - 1) * kCols + col)], want[(want_row - 1) * kCols + col]))
-      return false;
+    // The same byte and pen is the common case; blanks may look alike too.
+    if (have[col].ch == wanted[col].ch && have[col].pen == wanted[col].pen && have[col].pen != kUnknown) continue;
+    if (!Same(have[col], wanted[col])) return false;
   }
   return true;
 }
 
-void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq) const {
+void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq) {
   // Rows are compared by a fingerprint of their looks first, so that the 625
-  // pairs cost one pass over each frame.
-  std::uint64_t want_print[kRows + 1], have_print[kRows + 1];
-  bool have_known[kRows + 1];
+  // pairs cost one pass over the frame; the shown rows keep theirs while
+  // they do not change.
+  std::uint64_t want_print[kRows + 1];
   for (int row = 1; row <= rows_; ++row) {
-    std::uint64_t w = 14695981039346656037u, h = w;
-    have_known[row] = true;
-    for (int i = (row - 1) * kCols; i < row * kCols; ++i) {
-      const Cell& c = state_.cells[static_cast<std::size_t>(i)];
-      w = (w ^ LookOf(want[i].ch, want[i].pen)) * 1099511628211u;
-      if (c.pen == kUnknown) {
-        have_known[row] = false;
-      } else {
-        h = (h ^ LookOf(c.ch, c.pen)) * 1099511628211u;
-      }
-    }
-    want_print[row] = w;
-    have_print[row] = h;
+    want_print[row] = PrintOf(want + (row - 1) * kCols);
+    if (state_.printed[static_cast<std::size_t>(row)] == State::kNone) PrintRow(state_, row);
   }
   for (int w = 1; w <= rows_; ++w) {
-    for (int h = 1; h <= rows_; ++h)
-      eq[w][h] = have_known[h] && want_print[w] == have_print[h] && RowEquals(state_, h, want, w);
+    for (int h = 1; h <= rows_; ++h) {
+      eq[w][h] = state_.printed[static_cast<std::size_t>(h)] == State::kKnown &&
+                 want_print[w] == state_.print[static_cast<std::size_t>(h)] && RowEquals(state_, h, want, w);
+    }
   }
 }
 
@@ -898,7 +934,9 @@ std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq,
       const int shift = k * dir;
       int run_start = 0, gain = 0;
       Block best{0, 0, 0, 0};
-      for (int w = 1; w <= rows + 1; ++w) {
+      // Past the rows that have a partner shift rows away nothing matches.
+      const int from = std::max(1, 1 - shift), to = std::min(rows, rows - shift) + 1;
+      for (int w = from; w <= to; ++w) {
         const int h = w + shift;
         const bool match = w <= rows && h >= 1 && h <= rows && eq[w][h];
         if (match) {
@@ -921,6 +959,40 @@ std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq,
   return blocks;
 }
 
+std::size_t ScreenWriter::RepeatFloor(std::uint8_t ch) const {
+  if (repeat_by_[ch] == RepeatBy::kNone) return SIZE_MAX;
+  std::size_t& known = repeat_floor_[ch];
+  if (known == 0) {
+    known = SIZE_MAX;
+    for (int n = 2; n <= kCols; ++n) known = std::min(known, RepeatCost(ch, n));
+  }
+  return known;
+}
+
+std::size_t ScreenWriter::RowFloor(const WantCell* want, int row) const {
+  // Every glyph that differs is written in its row, as itself or within a
+  // repeat; a repeat covers cells of one glyph only, so a run of one glyph
+  // costs at least its differing glyphs or the cheapest repeat, whichever is
+  // less. Blanks may come free (erased). The last column may be left alone
+  // where writing it would scroll.
+  const int base = (row - 1) * kCols;
+  const bool last_may_stay = caps_.am && !caps_.xenl && (caps_.rmam.empty() || caps_.smam.empty());
+  const int end = last_may_stay ? kCols - 1 : kCols;
+  std::size_t cost = 0;
+  for (int col = 0; col < end;) {
+    const WantCell& w = want[base + col];
+    if (IsBlank(w.ch)) {
+      ++col;
+      continue;
+    }
+    std::size_t differ = 0;
+    for (; col < end && SameGlyph(want[base + col].ch, w.ch); ++col)
+      if (!Same(state_.cells[static_cast<std::size_t>(base + col)], want[base + col])) ++differ;
+    cost += std::min(glyphs_[w.ch].size() * differ, RepeatFloor(w.ch));
+  }
+  return cost;
+}
+
 void ScreenWriter::Update(const WantCell* want, std::string& out) {
   if (state_.all_unknown) {
     ClearAll(state_, want, out);
@@ -931,50 +1003,119 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   RowMatches eq;
   MatchRows(want, eq);
   const std::vector<Block> blocks = MovedBlocks(eq, rows_);
+  bool same_row[kRows + 1] = {};
+  for (int w = 1; w <= rows_; ++w) same_row[w] = eq[w][w];
 
-  // The difference as it stands, with what each row of it costs; another
-  // way is worked out in full only when its best case beats the best so far.
-  State best_state = state_;
-  std::string best;
+  // The ways are taken in turn: the plain difference first, then the
+  // scrolls, then clearing; a later way replaces the best so far only when
+  // it is shorter, and is worked out in full only when its best case beats
+  // it (at best a scroll saves what the rows it brings cost without it).
+  // The plain difference itself is worked out only once a choice depends
+  // on it: until then it is known to cost at least its rows' floors.
+  std::optional<State> plain_state;  // states are made only for the ways worked out
+  std::string plain;
   std::size_t row_bytes[kRows + 1] = {};
-  WriteDiff(best_state, want, best, row_bytes);
-  const std::size_t plain = best.size();
+  bool plain_known = false;
+  const auto know_plain = [&] {
+    if (plain_known) return;
+    plain_state.emplace(state_);
+    WriteDiff(*plain_state, want, plain, row_bytes, same_row);
+    plain_known = true;
+  };
+  std::size_t floor[kRows + 1];
+  bool floor_known[kRows + 1] = {};
+  // Whether the plain difference's rows for which in(row) holds cost more
+  // than limit together, as far as their floors show.
+  const auto floors_exceed = [&](const auto& in, std::size_t limit) {
+    std::size_t sum = 0;
+    for (int w = 1; w <= rows_; ++w) {
+      if (!in(w)) continue;
+      if (!floor_known[w]) {
+        floor[w] = same_row[w] ? 0 : RowFloor(want, w);
+        floor_known[w] = true;
+      }
+      sum += floor[w];
+      if (sum > limit) return true;
+    }
+    return false;
+  };
+  bool best_is_plain = true;
+  std::optional<State> best_state;
+  std::string best;
   const auto keep_if_shorter = [&](State& s, std::string& bytes) {
-    if (bytes.size() < best.size()) {
+    if (best_is_plain && !plain_known && !floors_exceed([](int) { return true; }, bytes.size())) know_plain();
+    if ((best_is_plain && !plain_known) || bytes.size() < (best_is_plain ? plain.size() : best.size())) {
       best = std::move(bytes);
       best_state = std::move(s);
+      best_is_plain = false;
     }
   };
   for (const Block& b : blocks) {
-    // At best a scroll saves what the rows it brings cost without it.
-    std::size_t saved = 0;
     const int first = b.shift > 0 ? b.top : b.top - b.shift;
     const int last = b.shift > 0 ? b.bottom - b.shift : b.bottom;
-    for (int w = first; w <= last; ++w)
-      if (!eq[w][w]) saved += row_bytes[w];
+    const auto brought = [&](int w) { return w >= first && w <= last && !same_row[w]; };
+    // Passed over when the scroll (scroll bytes) and the rows it does not
+    // bring, as the plain difference writes them, cost the best so far at
+    // least: 1 passed over, 0 not, -1 not known without the plain
+    // difference.
+    const auto passed_over = [&](std::size_t scroll) {
+      if (plain_known) {
+        std::size_t saved = 0;
+        for (int w = first; w <= last; ++w)
+          if (brought(w)) saved += row_bytes[w];
+        return scroll + plain.size() - std::min(saved, plain.size()) >= (best_is_plain ? plain.size() : best.size())
+                   ? 1
+                   : 0;
+      }
+      if (best_is_plain) return floors_exceed(brought, scroll) ? 0 : -1;
+      if (scroll >= best.size() || floors_exceed([&](int w) { return !brought(w); }, best.size() - scroll - 1))
+        return 1;
+      return -1;
+    };
+    // After the scroll the block's rows show what the terminal showed shift
+    // rows away, the rows around it what they showed.
+    bool same_after[kRows + 1] = {};
+    for (int w = 1; w <= rows_; ++w) {
+      const int from = w + b.shift;
+      if (w < b.top || w > b.bottom) {
+        same_after[w] = same_row[w];
+      } else if (from >= b.top && from <= b.bottom) {
+        same_after[w] = eq[w][from];
+      }
+    }
     for (ScrollBy how : {ScrollBy::kRegion, ScrollBy::kInsertDelete}) {
       State s = state_;
       std::string bytes;
       if (!Scroll(s, want, b.top, b.bottom, b.shift, how, bytes)) continue;
-      if (bytes.size() + plain - std::min(saved, plain) >= best.size()) continue;
-      WriteDiff(s, want, bytes);
+      const std::size_t scroll = bytes.size();
+      const int passed = passed_over(scroll);
+      if (passed == 1) continue;
+      // Worked out no further than the best so far: a way that costs as
+      // much is not taken.
+      WriteDiff(s, want, bytes, nullptr, same_after,
+                best_is_plain ? (plain_known ? plain.size() : SIZE_MAX) : best.size());
+      if (passed == -1) {
+        if (!best_is_plain && bytes.size() >= best.size()) continue;  // not taken, passed over or not
+        know_plain();
+        if (passed_over(scroll) == 1) continue;
+      }
       keep_if_shorter(s, bytes);
     }
   }
   // A frame with little in common with the screen can cost less cleared and
   // drawn anew than as the difference (the blanks then come free, every
   // other cell is written).
-  if (best.size() > static_cast<std::size_t>(rows_ * kCols / 4)) {
-    if (GlyphsCost(want, best.size()) < best.size()) {
-      State s = state_;
-      std::string bytes;
-      ClearAll(s, want, bytes);
-      WriteDiff(s, want, bytes);
-      keep_if_shorter(s, bytes);
-    }
+  if (best_is_plain) know_plain();
+  const std::size_t so_far = best_is_plain ? plain.size() : best.size();
+  if (so_far > static_cast<std::size_t>(rows_ * kCols / 4) && GlyphsCost(want, so_far) < so_far) {
+    State s = state_;
+    std::string bytes;
+    ClearAll(s, want, bytes);
+    WriteDiff(s, want, bytes, nullptr, nullptr, so_far);
+    keep_if_shorter(s, bytes);
   }
-  out += best;
-  state_ = std::move(best_state);
+  out += best_is_plain ? plain : best;
+  state_ = best_is_plain ? *plain_state : *best_state;
 }
 
 void ScreenWriter::PlaceCursor(int row, int col, std::string& out) { Move(state_, row, col, out); }

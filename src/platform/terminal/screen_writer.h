@@ -98,7 +98,13 @@ class ScreenWriter {
     std::uint8_t ch = ' ';
   };
   struct State {
-    std::vector<Cell> cells = std::vector<Cell>(kRows * kCols);
+    std::array<Cell, kRows * kCols> cells{};
+    // Each row's fingerprint of looks (see MatchRows), kept while its cells
+    // stay as they were: kNone not worked out since they changed, kKnown in
+    // print, kPartly for a row with cells of unknown look.
+    enum Printed : std::uint8_t { kNone, kKnown, kPartly };
+    std::array<std::uint64_t, kRows + 1> print{};
+    std::array<Printed, kRows + 1> printed{};
     std::uint16_t pen = kUnknown;
     int row = 0;  // cursor, 1-based; 0 when unknown
     int col = 0;
@@ -207,8 +213,17 @@ class ScreenWriter {
   // it (at write_cost) is as cheap; pen: the pen it erases with.
   const std::string* CheapestErase(const State& s, const WantCell* want, int row, int col, int last_diff, bool can_el,
                                    std::uint16_t pen, std::size_t write_cost) const;
-  // row_bytes, when given, gets what each row cost (indexed 1 to kRows).
-  void WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes = nullptr);
+  // row_bytes, when given, gets what each row cost (indexed 1 to kRows);
+  // same, when given, marks rows (indexed so) that the terminal shows as
+  // wanted. Once out holds limit bytes, the rows after are left (the way is
+  // then of no use).
+  void WriteDiff(State& s, const WantCell* want, std::string& out, std::size_t* row_bytes = nullptr,
+                 const bool* same = nullptr, std::size_t limit = SIZE_MAX);
+  // The fewest bytes any repeat of ch takes (SIZE_MAX when it cannot be
+  // repeated), and the fewest WriteDiff can send for a row of want
+  // starting from state_.
+  std::size_t RepeatFloor(std::uint8_t ch) const;
+  std::size_t RowFloor(const WantCell* want, int row) const;
   bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
   // The steps of a scroll: whether the terminal can scroll the block so,
   // the pen the rows that come in blank take, the bytes that scroll, and
@@ -220,11 +235,18 @@ class ScreenWriter {
   void Blank(State& s, int row, std::uint16_t pen) const;
   // What a cell shows as one number: equal exactly when the looks are alike
   // (blanks by their background unless reverse or underline show the pen).
-  std::uint64_t LookOf(std::uint8_t ch, std::uint16_t pen) const;
+  std::uint64_t LookOf(std::uint8_t ch, std::uint16_t pen) const {
+    return IsBlank(ch) ? blank_look_[pen] : std::uint64_t{ch} << 16 | pen;
+  }
+  std::uint64_t BlankLook(const Pen& p, std::uint16_t pen) const;
+  // The fingerprint of 80 cells' looks.
+  std::uint64_t PrintOf(const WantCell* row) const;
+  void PrintRow(State& s, int row) const;
+  static void Touch(State& s, int row) { s.printed[static_cast<std::size_t>(row)] = State::kNone; }
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
   // Which wanted rows the terminal shows where: [want row][shown row].
   using RowMatches = bool[kRows + 1][kRows + 1];
-  void MatchRows(const WantCell* want, RowMatches& eq) const;
+  void MatchRows(const WantCell* want, RowMatches& eq);
   // Rows the terminal shows shifted; gain: the rows a scroll brings into place.
   struct Block {
     int top, bottom, shift, gain;
@@ -244,7 +266,10 @@ class ScreenWriter {
   std::array<std::uint8_t, 256> glyph_id_{};                // the first byte with the same glyph
   bool rep_csi_b_ = false;                                  // rep is the character, then CSI count-1 b
   mutable std::array<std::uint8_t, kCols + 1> rep_size_{};  // RepSize by count (0: not known yet)
+  mutable std::array<std::size_t, 256> repeat_floor_{};     // RepeatFloor by byte (0: not known yet)
   std::vector<Pen> pens_;                                   // by PenId
+  std::vector<std::uint64_t> blank_look_;                   // LookOf a blank, by PenId
+  std::vector<std::uint16_t> erased_pen_;                   // ErasedPen by PenId (kUnknown: not known yet)
   mutable std::unordered_map<std::uint64_t, std::string> formatted_[static_cast<int>(Fmt::kCount)];
   mutable std::vector<const std::string*> format_slots_[static_cast<int>(Fmt::kCount)];  // into formatted_
   mutable std::size_t forward_floor_ = 0;
