@@ -986,8 +986,13 @@ std::size_t ScreenWriter::RowFloor(const WantCell* want, int row) const {
       continue;
     }
     std::size_t differ = 0;
-    for (; col < end && SameGlyph(want[base + col].ch, w.ch); ++col)
-      if (!Same(state_.cells[static_cast<std::size_t>(base + col)], want[base + col])) ++differ;
+    const std::uint8_t glyph = glyph_id_[w.ch];
+    for (; col < end && glyph_id_[want[base + col].ch] == glyph; ++col) {
+      const Cell& have = state_.cells[static_cast<std::size_t>(base + col)];
+      const WantCell& next = want[base + col];
+      // A non-blank cell is the same only with the same byte and pen.
+      if (have.ch != next.ch || have.pen != next.pen || have.pen == kUnknown) ++differ;
+    }
     cost += std::min(glyphs_[w.ch].size() * differ, RepeatFloor(w.ch));
   }
   return cost;
