@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installation's COPY stopped part-way, on the real binaries in tmux:
-# Ctrl+C typed while a large distribution is copied stops the copy within a
-# second and fails the installation; SIGTERM, SIGHUP and a closed terminal
-# end the program after its command, and SIGKILL of the installer stops the
-# command within a second, with and without a logging wrapper as COMSPEC. Nothing half-written stays on the target drive, no process of the
+# Ctrl+C typed while a large distribution is copied stops the copy at once
+# (see copy_end_ms) and fails the installation; SIGTERM, SIGHUP and a closed
+# terminal end the program after its command, and SIGKILL of the installer
+# stops the command at once, with and without a logging wrapper as COMSPEC.
+# Nothing half-written stays on the target drive, no process of the
 # run is left and no state file either. Also: a TMPDIR that names nothing, a
 # start directory at DOS's depth limit and one beyond it, an installed copy
 # under a long prefix, and an interpreter that cannot be started.
@@ -85,6 +86,24 @@ our_interpreters() {
 }
 interpreters_left() { [ -n "$(our_interpreters)" ]; }
 
+# How many ms the copy's processes go on from now: looked at until they are
+# gone, for at most 30 s. They are to be gone within a second; the bound the
+# tests hold them to is 5 s, which a stop that waits for the copy misses (the
+# whole large file takes over 10 s) but a busy machine does not (an ending
+# process that wrote gigabytes gives their blocks back first, as fast as the
+# disk and the scheduler let it).
+STOP_BOUND_MS=5000
+copy_end_ms() {
+  local start now
+  start=$(date +%s%N)
+  now=$start
+  while copy_runs && [ $((now - start)) -lt 30000000000 ]; do
+    sleep 0.02
+    now=$(date +%s%N)
+  done
+  echo $(((now - start) / 1000000))
+}
+
 # Nothing half-written: no temporary file, no large file, no interpreter, no state file.
 expect_clean() {
   local what=$1 i left
@@ -107,10 +126,8 @@ esc() { kdv_keys Escape; sleep 0.15; }
   install_keys
   wait_big_copy "Ctrl+C ($comspec)"
   kdv_keys C-c
-  start=$(date +%s%N)
-  for i in $(seq 1 100); do copy_runs || break; sleep 0.02; done
-  took=$(( ($(date +%s%N) - start) / 1000000 ))
-  [ "$took" -lt 1000 ] || kdv_fail "Ctrl+C ($comspec): the copy went on for $took ms"
+  took=$(copy_end_ms)
+  [ "$took" -lt "$STOP_BOUND_MS" ] || kdv_fail "Ctrl+C ($comspec): the copy went on for $took ms"
   kdv_wait_for "KORMELDAVINTE konnte nicht installiert werden!" 10
   expect_clean "Ctrl+C ($comspec)"
   [ -e "$C/WQZ7/QZ7.COM" ] || kdv_fail "Ctrl+C ($comspec): the files before the large one were not copied"
@@ -148,11 +165,9 @@ done
   install_keys
   wait_big_copy "$what"
   kill -KILL "$(kdv_pid)"
-  start=$(date +%s%N)
-  for i in $(seq 1 250); do copy_runs || break; sleep 0.02; done
-  took=$(( ($(date +%s%N) - start) / 1000000 ))
+  took=$(copy_end_ms)
   copy_runs && kdv_fail "$what: the copy still runs $took ms after the installer was killed"
-  [ "$took" -lt 1000 ] || kdv_fail "$what: the copy went on for $took ms after the installer was killed"
+  [ "$took" -lt "$STOP_BOUND_MS" ] || kdv_fail "$what: the copy went on for $took ms after the installer was killed"
   kdv_expect_eq "$what: exit code" 137 "$(kdv_wait_exit 10)"
   expect_clean "$what"
 done

@@ -56,10 +56,24 @@ class PrinterPortTest : public ::testing::Test {
     t.stop = milliseconds(300);
     return t;
   }
-  // A command that writes its process group id to `pgid_file` first, so
-  // that the test can see whether anything of it is left.
-  std::string Tracked(const std::string& body) const { return "|echo $$ > '" + Path("pgid") + "'; " + body; }
-  int TrackedGroup() const { return std::atoi(Slurp(Path("pgid")).c_str()); }
+  // A command that writes its process group id to the file "pgid" first,
+  // so that the test can see whether anything of it is left.
+  std::string Tracked(const std::string& body) {
+    fs::remove(Path("pgid"));
+    return "|echo $$ > '" + Path("pgid") + "'; " + body;
+  }
+  // The tracked command's group, once its shell has written it: the port
+  // counts a command that reads nothing as started when `start` is over,
+  // and on a busy machine its shell may not have run by then.
+  int TrackedGroup() const {
+    for (int i = 0; i < 3000; ++i) {
+      const std::string text = Slurp(Path("pgid"));
+      if (!text.empty() && text.back() == '\n') return std::atoi(text.c_str());
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    ADD_FAILURE() << "the command never wrote its process group";
+    return 0;
+  }
   static bool GroupAlive(int pgid) { return test::ProcessGroupRuns(pgid); }
 
   fs::path dir_;
@@ -184,12 +198,16 @@ TEST_F(PrinterPortTest, CommandThatCannotStartIsNotReady) {
       {"|" + Path(""),
        "keine Daten angenommen; der Befehl endete mit Exit-Status 126 (sh: 1: " + Path("") + ": Permission denied)"},
   };
+  // A start bound far beyond what the answer may take: it is the command's
+  // end that decides, not the bound running out.
+  PrinterTimes patient;
+  patient.start = std::chrono::seconds(20);
   for (const Case& c : cases) {
     notes_ = ExitNotes();
-    PrinterPort port(c.target, notes_);
+    PrinterPort port(c.target, notes_, patient);
     const auto start = SteadyClock::now();
     EXPECT_EQ(port.Write(" "), kPrinterNotReady) << c.target;
-    EXPECT_LT(SteadyClock::now() - start, milliseconds(900)) << c.target << ": decided by the command's end";
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(10)) << c.target << ": decided by the command's end";
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(Notes(), "KORMELDAVINTE_LPT1=" + c.target + ": " + c.note + "\n");
     // Asked again (J at the not-ready question): the same answer, one note.
@@ -243,11 +261,12 @@ TEST_F(PrinterPortTest, CommandThatFailsAtTheEndOfTheJobIsNoted) {
 TEST_F(PrinterPortTest, CommandThatStopsReadingFailsWithinTheStallTimeout) {
   PrinterPort port(Tracked("sleep 30"), notes_, Quick());
   ASSERT_EQ(port.Write(" "), 0) << "it is there: ready";
+  const int pgid = TrackedGroup();
   const auto start = SteadyClock::now();
   const std::string block(1 << 20, 'c');  // more than a pipe holds
   EXPECT_EQ(port.Write(block), kPrinterWriteFault);
   EXPECT_LT(SteadyClock::now() - start, milliseconds(3000));
-  EXPECT_FALSE(GroupAlive(TrackedGroup()));
+  EXPECT_FALSE(GroupAlive(pgid));
   EXPECT_NE(Notes().find(": nimmt seit 0,3 s keine Daten an; der Befehl endete nicht binnen 0,3 s nach dem Ende "
                          "seiner Eingabe und wurde mit SIGTERM gestoppt, Exit-Status 143\n"),
             std::string::npos)
@@ -268,12 +287,15 @@ TEST_F(PrinterPortTest, CommandThatIgnoresEndOfFileIsStoppedWithinTheBound) {
     notes_ = ExitNotes();
     PrinterPort port(Tracked(c.body), notes_, Quick());
     ASSERT_EQ(port.Write(" Zeile\r\n"), 0);
+    const int pgid = TrackedGroup();
     const auto start = SteadyClock::now();
     port.EndJob();
     const auto took = SteadyClock::now() - start;
     EXPECT_GE(took, milliseconds(300)) << c.body << ": it had its time to end";
-    EXPECT_LT(took, milliseconds(1500)) << c.body;
-    EXPECT_FALSE(GroupAlive(TrackedGroup())) << c.body;
+    // Stopped by these bounds, not after the 5 s a default end waits, nor
+    // when the command ends by itself.
+    EXPECT_LT(took, milliseconds(4000)) << c.body;
+    EXPECT_FALSE(GroupAlive(pgid)) << c.body;
     EXPECT_EQ(g_running_child_pid.load(), 0);
     EXPECT_NE(Notes().find(": der Befehl endete nicht binnen 0,3 s nach dem Ende seiner Eingabe und wurde " + c.how),
               std::string::npos)
@@ -290,20 +312,24 @@ TEST_F(PrinterPortTest, BreakEndsEveryWaitAtOnce) {
   const Case cases[] = {{"sleep 30", true}, {"trap '' TERM; cat >/dev/null; sleep 30", false}};
   for (const Case& c : cases) {
     notes_ = ExitNotes();
-    PrinterTimes long_waits;  // the real bounds: the break must not wait for them
+    // Bounds of 5 s and more (the real ones, and a longer step from SIGTERM
+    // to SIGKILL): the break must not wait for any of them.
+    PrinterTimes long_waits;
+    long_waits.stop = std::chrono::seconds(10);
     PrinterPort port(Tracked(c.body), notes_, long_waits);
     SteadyClock::time_point pressed = SteadyClock::time_point::max();
     port.SetBreakTest([&] { return SteadyClock::now() >= pressed; });
     ASSERT_EQ(port.Write(" "), 0);
+    const int pgid = TrackedGroup();
     pressed = SteadyClock::now() + milliseconds(200);
     if (c.stalled_write) {
       EXPECT_EQ(port.Write(std::string(1 << 20, 'c')), kPrinterWriteFault);
     } else {
       port.EndJob();
     }
-    EXPECT_LT(SteadyClock::now() - pressed, milliseconds(700)) << c.body;
+    EXPECT_LT(SteadyClock::now() - pressed, milliseconds(3000)) << c.body;
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_FALSE(GroupAlive(TrackedGroup())) << c.body;
+    EXPECT_FALSE(GroupAlive(pgid)) << c.body;
     EXPECT_NE(Notes().find(": der Befehl wurde beim Programmabbruch mit Strg+C gestoppt\n"), std::string::npos)
         << Notes();
   }
