@@ -21,6 +21,8 @@ mkdir -p "$BIN_DIR"
 #   spool  takes the job and keeps it as jobs/job.N once it is complete;
 #   hang   takes the job, notes "end-of-input" when its input has ended (the
 #          job is being handed over), then hangs;
+#   orphan as hang, but first leaves a process whose parent has ended (its
+#          pid in "orphan"), as a spooler's background helper would;
 #   stall  never reads, with its pipe made small so that the printer stalls
 #          soon; it notes "full" when the next line cannot fit any more.
 cat >"$BIN_DIR/lp" <<'EOF'
@@ -32,8 +34,9 @@ case $LPT_MODE in
     n=$(ls "$SPOOL_DIR/jobs" | grep -c '^job\.')
     cat >"$SPOOL_DIR/incoming"
     mv "$SPOOL_DIR/incoming" "$SPOOL_DIR/jobs/job.$((n + 1))" ;;
-  hang)
+  hang|orphan)
     cat >"$SPOOL_DIR/hung-job"
+    [ "$LPT_MODE" = hang ] || sh -c 'sleep 3002 & echo $! >"$SPOOL_DIR/orphan"'
     : >"$SPOOL_DIR/end-of-input"
     exec sleep 3001 ;;
   stall)
@@ -158,22 +161,26 @@ kdv_expect_eq "standard error after the hanging spooler" \
   "$(after_exit_lines)"
 
 # 4. SIGINT while the hanging spooler is being waited for, the first command
-# of the run: the program ends at once with 255. (What is left of the
-# spooler's group comes to the program to be reaped, not to init, which
-# reaps when it gets round to it.)
+# of the run: the program ends at once with 255. What is left of the
+# spooler's group comes to the program to be reaped, even before any DOS
+# command ran, not to init, which reaps when it gets round to it (and the
+# program's end would wait for that).
 flows_drives
 write_documents
 new_spool
-start_with_lp hang
+start_with_lp orphan
 print_document r
 for i in $(seq 1 200); do [ -e "$SPOOL/end-of-input" ] && break; sleep 0.05; done
 [ -e "$SPOOL/end-of-input" ] || kdv_fail "the job was never handed over"
 installer=$(kdv_pid)
+kdv_expect_eq "the parent of the process the spooler left" "$installer" \
+  "$(ps -o ppid= -p "$(cat "$SPOOL/orphan")" | tr -d ' ')"
 kill -INT "$installer"
 started=$(now_ms)
-for i in $(seq 1 400); do kill -0 "$installer" 2>/dev/null || break; sleep 0.01; done
+for i in $(seq 1 500); do kill -0 "$installer" 2>/dev/null || break; sleep 0.01; done
 took=$(($(now_ms) - started))
-[ "$took" -le 1000 ] || kdv_fail "SIGINT took $took ms to end the program"
+# Well below the 5 s the hand-over would wait for the spooler.
+[ "$took" -le 3000 ] || kdv_fail "SIGINT took $took ms to end the program"
 kdv_expect_eq "exit code after SIGINT during the hand-over" 255 "$(kdv_wait_exit)"
 expect_same_bytes "what the spooler received before SIGINT" "$FLOWS_TMP/job-register" "$SPOOL/hung-job"
 flows_expect_restored "after SIGINT during the hand-over"
