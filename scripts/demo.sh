@@ -13,15 +13,15 @@ for fd in 0 1; do
   if [ ! -t $fd ]; then
     [ $fd = 0 ] && what="standard input" || what="standard output"
     echo "make demo: $what is not a terminal (a pipe or a file, as with '| tee')." >&2
-    echo "make demo: run 'make demo' directly in a terminal of at least 80 x 25;" >&2
+    echo "make demo: run 'make demo' directly in a terminal of at least 80 x 24;" >&2
     echo "make demo: to keep a log of the build, run 'make build 2>&1 | tee log' first." >&2
     exit 1
   fi
 done
 rows=$(tput lines 2>/dev/null || echo 0)
 cols=$(tput cols 2>/dev/null || echo 0)
-if [ "$rows" -lt 25 ] || [ "$cols" -lt 80 ]; then
-  echo "make demo: this terminal has $cols x $rows characters; the installer needs 80 x 25"
+if [ "$rows" -lt 24 ] || [ "$cols" -lt 80 ]; then
+  echo "make demo: this terminal has $cols x $rows characters; the installer needs 80 x 24"
   echo "make demo: and asks you to enlarge the window until it has them."
 fi
 

@@ -12,6 +12,7 @@
 #include "app/installer.h"
 #include "app/unattended.h"
 #include "platform/base/command_line.h"
+#include "platform/base/message_lines.h"
 #include "platform/msdos/dos.h"
 #include "platform/msdos/install_log.h"
 #include "platform/terminal/terminal_session.h"
@@ -24,7 +25,7 @@ constexpr std::string_view kUsage =
     "Aufruf: kormeldavinte-install [-h | --help | -V | --version] [--]\n"
     "Startet das Installationsprogramm für KORMELDAVINTE im Verzeichnis der\n"
     "Programmdisketten (dem aktuellen Verzeichnis). Es braucht ein Terminal\n"
-    "von mindestens 80 x 25 Zeichen.\n"
+    "von mindestens 80 x 24 Zeichen.\n"
     "\n"
     "  -h, --help     diese Hilfe\n"
     "  -V, --version  die Versionsnummer\n"
@@ -63,9 +64,14 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
       case -1:
         if (optind < argc) return kdv::RefuseArgument(kProgram, argv[optind], false);
         return std::nullopt;
-      case 'h':
-        return kdv::WriteStandardOutput(
-            kProgram, std::string(kUsage) + "Eine Beispiel-Distribution liegt in " + SampleDistribution() + ".\n");
+      case 'h': {
+        // The directory can be long: the line is wrapped as every message is.
+        std::string usage(kUsage);
+        for (const std::string& line :
+             kdv::WrapMessage("Eine Beispiel-Distribution liegt in " + SampleDistribution() + "."))
+          usage += line + "\n";
+        return kdv::WriteStandardOutput(kProgram, usage);
+      }
       case 'V': return kdv::WriteStandardOutput(kProgram, kdv::VersionText(kProgram));
       default: {
         // A long option is named as written; a short one by its letter,
@@ -85,7 +91,7 @@ std::string Variable(const char* name) {
 }
 
 int Refuse(int code, const std::string& line) {
-  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(kProgram.size()), kProgram.data(), line.c_str());
+  kdv::WriteMessage(std::string(kProgram) + ": " + line);
   return code;
 }
 
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
     if (!parse.error.empty()) return Refuse(parse.code, std::string(kdv::kKeysVariable) + "=" + parse.error);
     replay.script = std::move(parse.script);
     replay.ran_out_report =
-        std::string(kProgram) + ": " + kdv::kKeysVariable + ": die Tasten sind zu Ende, bevor das Programm endete.";
+        std::string(kProgram) + ": " + kdv::kKeysVariable + ": die Tasten endeten vor dem Programm.";
   }
   kdv::InstallLog log;
   if (const std::string log_path = Variable(kdv::kLogVariable); !log_path.empty()) {

@@ -24,6 +24,7 @@
 #include "platform/base/codeset.h"
 #include "platform/base/command_line.h"
 #include "platform/base/cp437.h"
+#include "platform/base/message_lines.h"
 #include "platform/msdos/dos.h"
 #include "platform/msdos/pending_file.h"
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
   kdv::Dos dos;
   const std::string problem = dos.Start(env, kdv::Dos::HostWorkingDirectory(), state_fd >= 0);
   if (!problem.empty()) {
-    WriteAll(2, std::string(kdv::Text(kdv::Message::StartFailed)) + problem + "\n");
+    kdv::WriteMessage(std::string(kProgram) + ": " + problem);
     return 1;
   }
   if (state_fd >= 0) dos.LoadState(state_fd);
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
     result = interpreter.Run(command);
   }
   output.Flush();
-  for (const std::string& note : interpreter.PrinterNotes().Lines()) WriteAll(2, note + "\n");
+  for (const std::string& note : interpreter.PrinterNotes().Lines()) kdv::WriteMessage(note);
   if (state_fd >= 0) dos.SaveState(state_fd);
   return result;
 }

@@ -219,8 +219,8 @@ kdv_tmux pipe-pane -o "cat > '$FLOWS_TMP/deep.bytes'"
 kdv_expect_eq "too deep a start: exit code" 1 "$(kdv_wait_exit)"
 grep -q $'\e\\[?1049h' "$FLOWS_TMP/deep.bytes" && kdv_fail "too deep a start: the full screen was entered"
 [ -s "$FLOWS_TMP/deep.bytes" ] || kdv_fail "too deep a start: nothing recorded from the terminal"
-[ "$(wc -l <"$FLOWS_TMP/deep.err")" = 1 ] || kdv_fail "too deep a start: not one line: $(cat "$FLOWS_TMP/deep.err")"
-grep -qF "$DEEP/A" "$FLOWS_TMP/deep.err" || kdv_fail "too deep a start: the directory is not named: $(cat "$FLOWS_TMP/deep.err")"
+[ "$(kdv_message_count "$FLOWS_TMP/deep.err")" = 1 ] || kdv_fail "too deep a start: not one message: $(cat "$FLOWS_TMP/deep.err")"
+kdv_message_match has "$DEEP/A" "$FLOWS_TMP/deep.err" || kdv_fail "too deep a start: the directory is not named: $(cat "$FLOWS_TMP/deep.err")"
 grep -qF "66" "$FLOWS_TMP/deep.err" || kdv_fail "too deep a start: the limit is not named: $(cat "$FLOWS_TMP/deep.err")"
 flows_expect_restored "too deep a start"
 
@@ -249,8 +249,8 @@ kdv_wait_for "Fehler beim Anlegen des Verzeichnisses!" 10
 esc
 kdv_keys E
 kdv_expect_eq "missing interpreter: exit code" 0 "$(kdv_wait_exit)"
-[ "$(wc -l <"$FLOWS_TMP/start.err")" = 1 ] || kdv_fail "missing interpreter: not one line: $(cat "$FLOWS_TMP/start.err")"
-grep -qF "$FLOWS_TMP/fehlt/kormeldavinte-command" "$FLOWS_TMP/start.err" ||
+[ "$(kdv_message_count "$FLOWS_TMP/start.err")" = 1 ] || kdv_fail "missing interpreter: not one message: $(cat "$FLOWS_TMP/start.err")"
+kdv_message_match has "$FLOWS_TMP/fehlt/kormeldavinte-command" "$FLOWS_TMP/start.err" ||
   kdv_fail "missing interpreter: the cause is not named: $(cat "$FLOWS_TMP/start.err")"
 
 # ---- No interpreter at all: COMSPEC set and empty, or unset beside an

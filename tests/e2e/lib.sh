@@ -22,6 +22,11 @@
 #   kdv_resize COLS ROWS          resizes the pane's window
 #   kdv_fail MESSAGE              prints the message and the screen, exits 1
 #   kdv_expect_eq WHAT EXPECTED ACTUAL
+#   kdv_messages [FILE]           a program's standard error (or standard input), each message on one
+#                                 line again (see below)
+#   kdv_message_count FILE        how many messages FILE holds
+#   kdv_expect_message WHAT TEXT [FILE]   FILE (or standard input) holds the
+#                                 messages TEXT, one per line, wrapped or not
 set -u
 
 KDV_BUILD=${KDV_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build}
@@ -119,6 +124,46 @@ kdv_fail() {
 kdv_expect_eq() {
   [ "$2" = "$3" ] || kdv_fail "$1: expected '$2', got '$3'"
 }
+
+# The programs wrap a message longer than 80 columns: broken at a blank,
+# or cut inside a word too long for a line (the line then has all 80
+# columns), each continuation line indented by two blanks. kdv_messages
+# joins them again for reading (a line of 80 columns counts as cut);
+# kdv_expect_message compares exactly, taking either at such a line.
+kdv_messages() {
+  LC_ALL=C.UTF-8 perl -CSD -ne 'chomp; my $raw = $_;
+    if (defined $m && s/^  (?=\S)//) { $m .= (length($prev) == 80 ? "" : " ") . $_; }
+    else { print "$m\n" if defined $m; $m = $_; }
+    $prev = $raw;
+    END { print "$m\n" if defined $m }' "${1:--}"
+}
+# kdv_message_match is|has TEXT [FILE]: the messages are TEXT (one per line),
+# or hold it.
+kdv_message_match() {
+  LC_ALL=C.UTF-8 perl -CSDA -e 'my ($mode, $want, $file) = @ARGV;
+    open(my $in, "<", $file) or die "$file: $!";
+    # The messages with "\x{1}" where a blank may or may not have been.
+    my ($text, $prev) = ("", undef);
+    while (<$in>) {
+      chomp; my $raw = $_;
+      if (defined $prev && s/^  (?=\S)//) { $text .= length($prev) == 80 ? "\x{1}" : " "; }
+      elsif (defined $prev) { $text .= "\n"; }
+      $text .= $_; $prev = $raw;
+    }
+    if ($mode eq "is") {
+      my $re = join "(?: )?", map { quotemeta } split /\x{1}/, $text, -1;
+      exit !($want =~ /\A$re\z/);
+    }
+    my $pattern = join "\x{1}?", map { $_ eq " " ? "[ \x{1}]" : quotemeta } split //, $want;
+    exit !($text =~ /$pattern/);' "$1" "$2" "${3:-/dev/stdin}"
+}
+# kdv_expect_message WHAT TEXT [FILE]: the messages in FILE are TEXT.
+kdv_expect_message() {
+  local got
+  got=$(cat "${3:-/dev/stdin}")
+  kdv_message_match is "$2" <(printf '%s\n' "$got") || kdv_fail "$1: expected '$2', got '$got'"
+}
+kdv_message_count() { grep -cv "^  [^ ]" "$1"; }
 
 # kdv_mode_set FLAG STTY_TEXT: true when FLAG is on in `stty -a` output
 # (a plain word match would also take "-icanon" for "icanon").

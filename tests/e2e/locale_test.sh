@@ -4,7 +4,8 @@
 # (recorded by script): in de_DE.ISO-8859-1 the installer writes the umlauts
 # in Latin-1 and draws its frames with the terminal's line-drawing set; in C
 # it writes nothing but ASCII (the stand-ins "fur", and the line-drawing
-# set). The interpreter by hand takes and writes Latin-1 in that locale.
+# set). The interpreter by hand takes and writes Latin-1 in that locale, and
+# both programs' own messages, --help and --version come in it too.
 source "$(dirname "$0")/lib.sh"
 kdv_init locale
 INSTALL=$KDV_BUILD/kormeldavinte-install
@@ -53,4 +54,21 @@ printf 'exec "%s" /C ECHO gr\xf6\xdfer\n' "$COMMAND" >"$KDV_TMP/echo.sh"
 kdv_run "${LOCALE_ENV[@]}" LANG=de_DE.ISO-8859-1 script -qfec "sh $KDV_TMP/echo.sh" "$LOG"
 kdv_expect_eq "interpreter exit code" 0 "$(kdv_wait_exit)"
 has "the echo in Latin-1" '^gr\xf6\xdfer\r'
+# Our own texts outside the full screen in Latin-1 as well: --help and
+# --version on standard output, a refusal on standard error.
+in_latin1() {  # WHAT FILE PERL-REGEX
+  perl -0777 -ne "exit !/$3/" "$2" || kdv_fail "$1: not in Latin-1: $(od -c "$2" | head -5)"
+  perl -0777 -ne 'exit !!/\xc3[\x80-\xbf]/' "$2" || kdv_fail "$1: UTF-8 in a Latin-1 locale"
+}
+env "${LOCALE_ENV[@]}" LANG=de_DE.ISO-8859-1 "$INSTALL" --help >"$KDV_TMP/help"
+in_latin1 "the installer's --help" "$KDV_TMP/help" 'f\xfcr KORMELDAVINTE'
+env "${LOCALE_ENV[@]}" LANG=de_DE.ISO-8859-1 "$COMMAND" --help >"$KDV_TMP/help"
+in_latin1 "the interpreter's --help" "$KDV_TMP/help" 'f\xfchrt den Befehl'
+env "${LOCALE_ENV[@]}" LANG=de_DE.ISO-8859-1 "$COMMAND" --version >"$KDV_TMP/help"
+in_latin1 "the interpreter's --version" "$KDV_TMP/help" '\xc4ndern'
+env "${LOCALE_ENV[@]}" LANG=de_DE.ISO-8859-1 "$INSTALL" </dev/null 2>"$KDV_TMP/err"
+in_latin1 "the refusal without a terminal" "$KDV_TMP/err" 'm\xfcssen ein Terminal'
+env "${LOCALE_ENV[@]}" LANG=C "$INSTALL" </dev/null 2>"$KDV_TMP/err"
+kdv_expect_eq "the refusal in C" "kormeldavinte-install: Standardeingabe und -ausgabe mussen ein Terminal sein." \
+  "$(cat "$KDV_TMP/err")"
 echo "locale: ok"

@@ -15,9 +15,9 @@ run() {
   "$@" </dev/null >"$T/out" 2>"$T/err"
   rc=$?
   out=$(cat "$T/out")
-  err=$(cat "$T/err")
+  err=$(kdv_messages "$T/err")
 }
-one_line() { [ "$(wc -l <"$T/err")" -eq 1 ] || kdv_fail "$1: expected one line on stderr, got: $err"; }
+one_line() { [ "$(kdv_message_count "$T/err")" -eq 1 ] || kdv_fail "$1: expected one message on stderr, got: $err"; }
 
 refusal() { echo "$1: unbekannte Option \"--bogus\"; Aufruf siehe --help."; }
 # program | argument | exit code | start of stdout (empty: none) | text on the one stderr line
@@ -83,14 +83,14 @@ for bin in "$INSTALL" "$COMMAND"; do
     name="$(basename "$bin") $arg"
     "$bin" "$arg" >/dev/full 2>"$T/err"
     rc=$?
-    err=$(cat "$T/err")
+    err=$(kdv_messages "$T/err")
     [ "$rc" -ne 0 ] || kdv_fail "$name > /dev/full: exit code 0"
     one_line "$name > /dev/full"
     [[ "$err" == "$(basename "$bin"): Schreibfehler"*"No space left on device" ]] ||
       kdv_fail "$name > /dev/full: stderr '$err'"
     "$bin" "$arg" >&- 2>"$T/err"
     rc=$?
-    err=$(cat "$T/err")
+    err=$(kdv_messages "$T/err")
     [ "$rc" -ne 0 ] || kdv_fail "$name with stdout closed: exit code 0"
     [[ "$err" == *"Schreibfehler"*"Bad file descriptor" ]] || kdv_fail "$name with stdout closed: stderr '$err'"
   done
@@ -107,7 +107,8 @@ refused() {  # expected text, then env assignments
   run env -u XDG_DATA_HOME -u KORMELDAVINTE_STATE "$@" "$COMMAND" /C VER
   kdv_expect_eq "$* : exit code" 1 "$rc"
   one_line "$*"
-  [[ "$err" == "kormeldavinte-command: "*"$want"* ]] || kdv_fail "$*: stderr '$err' lacks '$want'"
+  [[ "$err" == "kormeldavinte-command: "* ]] && kdv_message_match has "$want" "$T/err" ||
+    kdv_fail "$*: stderr '$err' lacks '$want'"
 }
 refused "KORMELDAVINTE_DRIVE_C=$T/fehlt: Verzeichnis nicht gefunden" HOME="$T/home" KORMELDAVINTE_DRIVE_C="$T/fehlt"
 refused "KORMELDAVINTE_DRIVE_D=$T/file: kein Verzeichnis" HOME="$T/home" KORMELDAVINTE_DRIVE_D="$T/file"

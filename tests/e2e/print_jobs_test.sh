@@ -156,9 +156,8 @@ kdv_keys e
 kdv_expect_eq "exit code after the hanging spooler" 0 "$(kdv_wait_exit)"
 took=$(($(now_ms) - started))
 [ "$took" -le 2000 ] || kdv_fail "the program took $took ms to end"
-kdv_expect_eq "standard error after the hanging spooler" \
-  "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl endete nicht binnen 5 s nach dem Ende seiner Eingabe und wurde mit SIGTERM gestoppt, Exit-Status 143" \
-  "$(after_exit_lines)"
+after_exit_lines | kdv_expect_message "standard error after the hanging spooler" \
+  "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl endete nicht binnen 5 s nach dem Ende seiner Eingabe und wurde mit SIGTERM gestoppt, Exit-Status 143"
 
 # 4. SIGINT while the hanging spooler is being waited for, the first command
 # of the run: the program ends at once with 255. What is left of the
@@ -201,8 +200,8 @@ took=$(($(now_ms) - started))
 [ "$took" -le 2000 ] || kdv_fail "Ctrl+C took $took ms to end the program"
 flows_expect_restored "after Ctrl+C while printing"
 expect_no_process_left "after Ctrl+C while printing"
-kdv_expect_eq "standard error after Ctrl+C while printing" \
-  "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt" "$(after_exit_lines)"
+after_exit_lines | kdv_expect_message "standard error after Ctrl+C while printing" \
+  "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt"
 
 # 6. Ctrl+C typed while the printer stalls (the spooler reads nothing and its
 # pipe is full): the program ends at once with 255, no process left.
@@ -232,8 +231,8 @@ took=$(($(now_ms) - started))
 [ "$took" -le 2000 ] || kdv_fail "Ctrl+C took $took ms to end the program"
 flows_expect_restored "after Ctrl+C during a stalled write"
 expect_no_process_left "after Ctrl+C during a stalled write"
-kdv_expect_eq "standard error after Ctrl+C during a stalled write" \
-  "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt" "$(after_exit_lines)"
+after_exit_lines | kdv_expect_message "standard error after Ctrl+C during a stalled write" \
+  "KORMELDAVINTE_LPT1=|lp -o raw: der Befehl wurde beim Programmabbruch mit Strg+C gestoppt"
 
 # 7. A printer command that cannot start: the printer is off (the not-ready
 # question), not a run-time error; after exit standard error says why.
@@ -247,9 +246,8 @@ kdv_keys n
 flows_wait_screen "$title_screen" "the main screen after giving up"
 kdv_keys e
 kdv_expect_eq "exit code after a printer command that cannot start" 0 "$(kdv_wait_exit)"
-kdv_expect_eq "standard error after a printer command that cannot start" \
-  "KORMELDAVINTE_LPT1=|kdv-no-such-command -o raw: keine Daten angenommen; der Befehl endete mit Exit-Status 127 (sh: 1: kdv-no-such-command: not found)" \
-  "$(after_exit_lines)"
+after_exit_lines | kdv_expect_message "standard error after a printer command that cannot start" \
+  "KORMELDAVINTE_LPT1=|kdv-no-such-command -o raw: keine Daten angenommen; der Befehl endete mit Exit-Status 127 (sh: 1: kdv-no-such-command: not found)"
 # 8. A printer command that leaves a job of its own in the background: what
 # is left of the command's process group is ended with the print job, and
 # standard error says so after exit.
@@ -273,7 +271,6 @@ for i in $(seq 1 40); do background_left || break; sleep 0.05; done
 background_left && kdv_fail "the command's background process outlived its print job"
 kdv_keys e
 kdv_expect_eq "exit code after the job with a background process" 0 "$(kdv_wait_exit)"
-kdv_expect_eq "standard error after the job with a background process" \
-  "KORMELDAVINTE_LPT1=|$background: der Befehl ließ Prozesse im Hintergrund zurück, die mit SIGTERM beendet wurden" \
-  "$(after_exit_lines)"
+after_exit_lines | kdv_expect_message "standard error after the job with a background process" \
+  "KORMELDAVINTE_LPT1=|$background: der Befehl ließ Prozesse im Hintergrund zurück, die mit SIGTERM beendet wurden"
 echo "print jobs: ok"

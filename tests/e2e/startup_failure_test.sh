@@ -19,8 +19,8 @@ kdv_mode_set echo "$(kdv_stty)" || kdv_fail "echo not restored"
 kdv_run KORMELDAVINTE_DRIVE_C="$KDV_TMP/fehlt" sh -c 'exec "$0" 2>"$1"' "$KDV_BUILD/kormeldavinte-install" \
   "$KDV_TMP/err"
 kdv_expect_eq "missing drive directory: exit code" 1 "$(kdv_wait_exit 10)"
-kdv_expect_eq "missing drive directory: stderr" \
-  "kormeldavinte-install: KORMELDAVINTE_DRIVE_C=$KDV_TMP/fehlt: Verzeichnis nicht gefunden" "$(cat "$KDV_TMP/err")"
+kdv_expect_message "missing drive directory: stderr" \
+  "kormeldavinte-install: KORMELDAVINTE_DRIVE_C=$KDV_TMP/fehlt: Verzeichnis nicht gefunden" "$KDV_TMP/err"
 kdv_mode_set icanon "$(kdv_stty)" || kdv_fail "terminal left in raw mode after the refusal"
 # Too few files allowed at once: the start is refused with the limit named,
 # before a file could seem missing or a command unable to start. A soft

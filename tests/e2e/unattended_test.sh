@@ -76,22 +76,22 @@ for cut in "" "P" "P I" "P I Enter" "P I Enter W" "P I Enter Enter" "P I Enter E
   # shellcheck disable=SC2086
   check 22 "keys ending after \"$cut\"" $cut
   kdv_expect_eq "report of keys ending after \"$cut\"" \
-    "kormeldavinte-install: KORMELDAVINTE_KEYS: die Tasten sind zu Ende, bevor das Programm endete." "$(cat "$T/err")"
+    "kormeldavinte-install: KORMELDAVINTE_KEYS: die Tasten endeten vor dem Programm." "$(cat "$T/err")"
 done
 
 # ---- Key files that cannot be used: one line, nothing starts ----
 keys "P I" "Enter Entr"
 kdv_expect_eq "exit code of an unknown key" 2 "$(headless KORMELDAVINTE_KEYS="$T/keys" KORMELDAVINTE_LOG="$T/never.log")"
-kdv_expect_eq "unknown key" "kormeldavinte-install: KORMELDAVINTE_KEYS=$T/keys: Zeile 2: unbekannte Taste \"Entr\"" \
-  "$(cat "$T/err")"
+kdv_expect_message "unknown key" "kormeldavinte-install: KORMELDAVINTE_KEYS=$T/keys: Zeile 2: unbekannte Taste \"Entr\"" \
+  "$T/err"
 [ -e "$T/never.log" ] && kdv_fail "a log was started for keys that were refused"
 kdv_expect_eq "exit code of a missing key file" 1 "$(headless KORMELDAVINTE_KEYS="$T/none")"
-kdv_expect_eq "missing key file" "kormeldavinte-install: KORMELDAVINTE_KEYS=$T/none: Datei nicht gefunden" "$(cat "$T/err")"
+kdv_expect_message "missing key file" "kormeldavinte-install: KORMELDAVINTE_KEYS=$T/none: Datei nicht gefunden" "$T/err"
 keys Esc
 kdv_expect_eq "exit code of a log that cannot be opened" 1 \
   "$(headless KORMELDAVINTE_KEYS="$T/keys" KORMELDAVINTE_LOG="$T/no/such.log")"
-kdv_expect_eq "log that cannot be opened" \
-  "kormeldavinte-install: KORMELDAVINTE_LOG=$T/no/such.log: Verzeichnis nicht gefunden" "$(cat "$T/err")"
+kdv_expect_message "log that cannot be opened" \
+  "kormeldavinte-install: KORMELDAVINTE_LOG=$T/no/such.log: Verzeichnis nicht gefunden" "$T/err"
 
 # ---- The log: appended, one line per event; a full disk is told at the end ----
 rm -rf "$C/WQZ7"
@@ -128,8 +128,8 @@ kdv_expect_eq "the replaced files in the log" "${want_files//	created	/	replaced
 
 keys P I Enter Enter J Esc
 kdv_expect_eq "exit code with a full log" 0 "$(headless KORMELDAVINTE_KEYS="$T/keys" KORMELDAVINTE_LOG=/dev/full)"
-kdv_expect_eq "a full log" "kormeldavinte-install: KORMELDAVINTE_LOG=/dev/full: kein Platz mehr auf dem Datenträger" \
-  "$(cat "$T/err")"
+kdv_expect_message "a full log" "kormeldavinte-install: KORMELDAVINTE_LOG=/dev/full: kein Platz mehr auf dem Datenträger" \
+  "$T/err"
 
 # ---- A run killed in the middle of its COPY leaves a true beginning of its log ----
 # Many files, so that the COPY takes a while; the complete run's log is the

@@ -1,7 +1,9 @@
 #include "platform/base/codeset.h"
 
 #include <iconv.h>
+#include <langinfo.h>
 
+#include <cstring>
 #include <string_view>
 
 #include "platform/base/cp437.h"
@@ -53,6 +55,47 @@ std::array<std::string, 256> Cp437InCodeset(const char* codeset) {
     out[static_cast<std::size_t>(ch)].assign(converted, static_cast<std::size_t>(to - converted));
   }
   iconv_close(cd);
+  return out;
+}
+
+std::string InLocaleCodeset(std::string_view utf8) {
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") == 0) return std::string(utf8);
+  const iconv_t cd = iconv_open(codeset, "UTF-8");
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const char32_t cp = DecodeUtf8(utf8, i);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    if (cp == U'\uFFFD' && utf8.substr(start, 3) != "\xEF\xBF\xBD") {
+      // Not UTF-8: the byte as it is, and on from the next one.
+      i = start + 1;
+      out += utf8[start];
+      continue;
+    }
+    std::string sequence(utf8.substr(start, i - start));
+    char converted[16];
+    char* in = sequence.data();
+    std::size_t in_left = sequence.size();
+    char* to = converted;
+    std::size_t to_left = sizeof converted;
+    bool done = false;
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      done = iconv(cd, &in, &in_left, &to, &to_left) != static_cast<std::size_t>(-1) && in_left == 0 &&
+             iconv(cd, nullptr, nullptr, &to, &to_left) != static_cast<std::size_t>(-1);
+    }
+    if (done) {
+      out.append(converted, static_cast<std::size_t>(to - converted));
+    } else {
+      const int pc = UnicodeToCp437(cp);
+      out += pc > 0 ? AsciiGlyph(static_cast<std::uint8_t>(pc)) : '?';
+    }
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   return out;
 }
 

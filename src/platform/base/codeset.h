@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kdv {
 
@@ -15,5 +16,12 @@ char AsciiGlyph(std::uint8_t ch);
 // (nl_langinfo(CODESET)): its bytes there, or empty where the set lacks it.
 // All empty where the set cannot be converted to.
 std::array<std::string, 256> Cp437InCodeset(const char* codeset);
+
+// Our own UTF-8 text (messages, --help) in the character set of the
+// current locale (LC_CTYPE): unchanged in a UTF-8 locale; elsewhere each
+// character in that set's bytes, one the set lacks as the ASCII stand-in of
+// its code page 437 glyph (or "?"). Bytes that are no UTF-8 (a host path in
+// the locale's own set) pass unchanged.
+std::string InLocaleCodeset(std::string_view utf8);
 
 }  // namespace kdv

@@ -5,17 +5,20 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/codeset.h"
+#include "platform/base/message_lines.h"
+
 namespace kdv {
 
 int WriteStandardOutput(std::string_view program, std::string_view text) {
+  const std::string local = InLocaleCodeset(text);
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  const bool written = std::fwrite(local.data(), 1, local.size(), stdout) == local.size();
   // The data reaches the file only here; a full disk shows up at the flush.
   const bool flushed = std::fflush(stdout) == 0;
   if (written && flushed && std::ferror(stdout) == 0) return 0;
   const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "%.*s: Schreibfehler (Standardausgabe): %s\n", static_cast<int>(program.size()), program.data(),
-               std::strerror(error));
+  WriteMessage(std::string(program) + ": Schreibfehler (Standardausgabe): " + std::strerror(error));
   return 1;
 }
 
@@ -24,10 +27,8 @@ int RefuseArgument(std::string_view program, std::string_view argument) {
 }
 
 int RefuseArgument(std::string_view program, std::string_view argument, bool is_option) {
-  const std::string name(program);
   const char* kind = is_option ? "unbekannte Option" : "unerwartetes Argument";
-  std::fprintf(stderr, "%s: %s \"%.*s\"; Aufruf siehe --help.\n", name.c_str(), kind, static_cast<int>(argument.size()),
-               argument.data());
+  WriteMessage(std::string(program) + ": " + kind + " \"" + std::string(argument) + "\"; Aufruf siehe --help.");
   return 2;
 }
 

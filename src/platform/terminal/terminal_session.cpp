@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/message_lines.h"
 #include "platform/headless/headless.h"
 #include "platform/replay/replayed_keys.h"
 #include "platform/terminal/full_screen_mode.h"
@@ -36,7 +37,7 @@ std::string CannotDraw(const char* term) {
 }
 
 void Fail(std::string_view program_name, const std::string& text) {
-  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(), text.c_str());
+  WriteMessage(std::string(program_name) + ": " + text);
 }
 
 // Whether the terminal can show the screen: it must be able to put the
@@ -193,9 +194,9 @@ void LeaveFullScreen(std::optional<Pc>& pc, TerminalDisplay& display, FullScreen
 // the PC's notes and the speaker's own note.
 void ReportAfterLeaving(std::string_view program_name, const std::string& report, const std::optional<Pc>& pc,
                         TerminalSpeaker& speaker) {
-  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (!report.empty()) WriteMessage(report);
   if (pc) {
-    for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : pc->notes.Lines()) WriteMessage(line);
   }
   const std::string speaker_note = speaker.Finish();
   if (!speaker_note.empty()) Fail(program_name, speaker_note);
@@ -241,9 +242,9 @@ int RunWithoutTerminal(const std::function<void(Pc&)>& program, const PcConfig& 
   std::optional<Pc> pc;
   std::string report;
   const int code = RunProgram(program, base, program_name, display, keys, speaker, clock, pc, report);
-  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (!report.empty()) WriteMessage(report);
   if (pc) {
-    for (const std::string& line : pc->notes.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : pc->notes.Lines()) WriteMessage(line);
   }
   return code;
 }

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/base/cp437.h"
 #include "platform/host/video_buffer.h"
@@ -300,6 +301,61 @@ TEST(TerminalDisplay, TopLeftOnRequest) {
   corner.Present(HiddenCursor(v));
   corner_vt.Feed(corner_pty.TakeOutput());
   EXPECT_TRUE(Shows(corner_vt, v, false));
+}
+
+// A screen with text on every row (a command interpreter that filled it):
+// a terminal of 24 rows leaves out a row that holds neither the cursor nor
+// what has just changed, and keeps it out while it may.
+TEST(TerminalDisplay, TwentyFourRowsOfAFullScreenFollowTheCursor) {
+  PtyScreen pty("xterm-256color", 24, 80);
+  VtScreen vt(24, 80);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
+  ASSERT_FALSE(display.TooSmall());
+  VideoBuffer v;
+  const auto line = [](int row, const std::string& word) {
+    std::string text = word + " " + std::to_string(row) + ":";
+    while (text.size() < 80) text += static_cast<char>('a' + (text.size() + row) % 26);
+    return text;
+  };
+  for (int row = 1; row <= kScreenRows; ++row) PutText(v, 1, row, line(row, "Zeile"), 0x07);
+  struct Step {
+    int cursor_row;
+    std::vector<int> changed;  // rows rewritten before the frame
+    int left_out;              // the row the terminal must not show
+  };
+  const Step steps[] = {
+      {25, {}, 1},        // the cursor at the bottom: the top row goes
+      {25, {}, 1},        // nothing moved: the view stays
+      {1, {}, 25},        // the cursor at the top: the bottom row goes
+      {1, {24, 25}, 23},  // the bottom rows change: they are shown, the nearest quiet row goes
+      {1, {}, 23},        // and it stays out while nothing else needs its place
+      {12, {23}, 25},     // the row left out changes: it comes back, the quiet row farthest from the cursor goes
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++n));
+    for (int row : step.changed) PutText(v, 1, row, line(row, "Neu" + std::to_string(n)), 0x07);
+    Frame f = FrameOf(v);
+    f.cursor_row = step.cursor_row;
+    f.cursor_col = 5;
+    display.Present(f);
+    vt.Feed(pty.TakeOutput());
+    EXPECT_EQ(display.LeftOut(), step.left_out);
+    // The terminal's 24 rows are the PC's 25 less that one, cell for cell.
+    int shown = 1;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (row == step.left_out) continue;
+      std::string glyphs;
+      for (int col = 1; col <= kScreenColumns; ++col) glyphs += vt.At(shown, col).glyph;
+      EXPECT_EQ(glyphs, Cp437ToUtf8(line(row, glyphs.substr(0, glyphs.find(' '))))) << "terminal row " << shown;
+      EXPECT_EQ(glyphs.substr(glyphs.find(' ') + 1, std::to_string(row).size() + 1), std::to_string(row) + ":")
+          << "terminal row " << shown << " shows the PC's row " << row;
+      ++shown;
+    }
+    // The cursor on the PC's cell.
+    EXPECT_EQ(vt.cursor_row(), step.cursor_row > step.left_out ? step.cursor_row - 1 : step.cursor_row);
+    EXPECT_EQ(vt.cursor_col(), 5);
+  }
 }
 
 }  // namespace
