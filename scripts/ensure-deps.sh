@@ -29,7 +29,16 @@ if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 else
-  echo "Missing packages: ${missing[*]}"
-  echo "Install them with: sudo apt-get install ${missing[*]}"
+  # The command on lines of at most 80 columns, continued with a backslash.
+  echo "Missing packages; install them with:"
+  line="  sudo apt-get install"
+  for pkg in "${missing[@]}"; do
+    if [ $((${#line} + 1 + ${#pkg} + 2)) -gt 80 ]; then
+      echo "$line \\"
+      line="   "
+    fi
+    line+=" $pkg"
+  done
+  echo "$line"
   exit 1
 fi
