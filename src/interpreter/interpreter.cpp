@@ -448,9 +448,15 @@ int CommandInterpreter::Copy(std::string_view rest) {
   if (line.touch) return Touch(line);
   if (line.plus && line.target && HasWildcards(line.sources.front().text) && HasWildcards(line.target->text))
     return CopyPaired(line);
+  // Once the line is understood, every failure ends with the count, as a
+  // copy that found nothing does.
+  auto none_copied = [this] {
+    Line(Number("%9lld", 0) + std::string(Text(Message::FilesCopied)));
+    return 1;
+  };
   std::vector<CopyPiece> pieces;
   bool wildcards = false;
-  if (ExpandSources(line, pieces, wildcards) != 0) return 1;
+  if (ExpandSources(line, pieces, wildcards) != 0) return none_copied();
   // Names are shown only when combining or for a pattern.
   copy_show_ = wildcards || line.plus;
 
@@ -464,8 +470,10 @@ int CommandInterpreter::Copy(std::string_view rest) {
   DosPath target;
   if (const int rc = dos_.Canonicalize(target_text, target, true); rc != kDosOk) return Fail(Message::InvalidName);
   const bool to_device = DeviceAt(target) != DosDevice::kNone && !HasWildcards(target.names.back());
-  if (to_device)
-    if (const int rc = DeviceDirectory(target); rc != kDosOk) return FailFor(rc);
+  if (const int rc = to_device ? DeviceDirectory(target) : kDosOk; rc != kDosOk) {
+    FailFor(rc);
+    return none_copied();
+  }
   HostEntry t;
   const int target_state = to_device ? kDosOk : dos_.Stat(target, t);
   const bool into_directory = !to_device && target_state == kDosOk && t.is_dir;
@@ -480,8 +488,7 @@ int CommandInterpreter::Copy(std::string_view rest) {
   if (line.plus && to_pattern) return Fail(Message::InvalidName);
   if (pieces.empty()) {
     Fail(Message::FileNotFound);
-    Line(Number("%9lld", 0) + std::string(Text(Message::FilesCopied)));
-    return 1;
+    return none_copied();
   }
   // Combining reads text unless /B says otherwise; one file is copied as it
   // is unless /A says otherwise. The target's mode decides the Ctrl-Z at the

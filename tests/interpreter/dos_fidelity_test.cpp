@@ -103,7 +103,7 @@ TEST(DosFidelity, DevicesAreNeverHostFiles) {
       {"RD NUL", 1, "Ungültiger Pfad", {}},
       {"REN A.TXT NUL", 1, "Doppelter Dateiname oder Datei nicht gefunden", {}},
       // A device lives only in directories that exist.
-      {"COPY A.TXT FEHLT\\NUL", 1, "Pfad nicht gefunden", {}},
+      {"COPY A.TXT FEHLT\\NUL", 1, "Pfad nicht gefunden\r\n        0 Datei(en) kopiert", {}},
       {"TYPE FEHLT\\CON", 1, "Pfad nicht gefunden", {}},
       // Reading CON: the lines of standard input up to a Ctrl-Z.
       {"COPY CON NEU.TXT", 0, "1 Datei(en) kopiert", {{"NEU.TXT", "eins\r\nzwei\r\n\x1a"}}, "eins\nzwei\n\x1arest\n"},
@@ -170,6 +170,8 @@ TEST(DosFidelity, CopyCombinesAndAppends) {
       // A missing one is left out; DOSBox stops there (C.OUT = aaa).
       {"COPY A.TXT+FEHLT.TXT+B.TXT C.OUT", 0, "", {{"C.OUT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY FEHLT.TXT+FEHLT2.TXT C.OUT", 1, "Datei nicht gefunden", {}},
+      // A failure after the line is understood still ends with the count.
+      {"COPY FEHLT\\A.TXT C.OUT", 1, "Pfad nicht gefunden\r\n        0 Datei(en) kopiert", {}},
       {"COPY A.TXT+B.TXT", 0, "1 Datei(en) kopiert", {{"A.TXT", "aaa\r\nbbb\r\n\x1a"}}},
       {"COPY A.TXT+B.TXT A.TXT", 0, "", {{"A.TXT", "aaa\r\nbbb\r\n\x1a"}}},  // DOSBox: A = bbb
       {"COPY A.TXT+", 1, "nicht auf sich selbst", {}},                       // DOSBox: 0 copied, rc 0
