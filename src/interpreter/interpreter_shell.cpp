@@ -353,6 +353,8 @@ int CommandInterpreter::Set(std::string_view rest) {
   if (eq == std::string_view::npos || eq == 0) return Fail(Message::SyntaxError);
   const std::string name = DosUpper(rest.substr(0, eq));
   const std::string value(rest.substr(eq + 1));
+  // "=" ends a name, so no value may hold one.
+  if (value.find('=') != std::string::npos) return Fail(Message::SyntaxError);
   if (value.empty())
     dos_.UnsetEnv(name);
   else

@@ -233,6 +233,12 @@ TEST(PromptCommands, SetPathAndPromptChangeTheInterpretersOwnEnvironment) {
   EXPECT_EQ(h.Run("SET NAME"), 1);
   EXPECT_EQ(h.out, "Syntaxfehler\r\n");
   EXPECT_EQ(h.Run("SET =X"), 1);
+  // A second "=" cannot be part of a value: a syntax error, the old value
+  // kept (MS-DOS knowledge base Q35937, "set EXRC=TABS=4").
+  EXPECT_EQ(h.Run("SET EXRC=alt"), 0);
+  EXPECT_EQ(h.Run("SET EXRC=TABS=4"), 1);
+  EXPECT_EQ(h.out, "Syntaxfehler\r\n");
+  EXPECT_EQ(h.dos.GetEnv("EXRC"), "alt");
 
   EXPECT_EQ(h.Run("PATH"), 0);
   EXPECT_EQ(h.out, "Kein Pfad\r\n");
