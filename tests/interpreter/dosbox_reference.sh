@@ -156,6 +156,7 @@ del-one-text|^del |one-of=<del failed>:<file not found>,<path not found>|DEL of 
 not-found-one-text|^copy |one-of=<file not found>:<path not found>|a source in a missing directory is "Path not found"; DOSBox says "File ... not found" for both
 not-found-one-text|^type |one-of=<file not found>:<path not found>|a source in a missing directory is "Path not found"; DOSBox says "File ... not found" for both
 cd-root-parent|^cd \.\.$|silent=<invalid directory>|CD .. in a root prints "Invalid directory"; DOSBox prints nothing
+copy-wildcard-no-combine|^copy \*\.TXT S$|combine|a wildcard source copied to a name that is no directory is combined into that one file, "1 file(s) copied" (KB Q52192); DOSBox copies each file over it in turn and counts them all
 copy-missing-count|^copy |missing-count|COPY of a missing source prints "File not found" and then the count, 0 file(s) copied; DOSBox prints only its not-found line
 listing-self|^dir .*> *L.TXT|-|ours, by design: MS-DOS creates a redirection's file before the command runs, so DIR > L.TXT lists L.TXT (0 bytes); here the file appears complete when the command has ended (a failed command leaves what was there)
 dir-silent|^dir |silent=<file not found>,<path not found>|DIR that finds nothing says "File not found", in a missing directory "Path not found" (also with /B); DOSBox prints nothing
@@ -196,6 +197,7 @@ apply_departure() {
       for tok in "${toks[@]}"; do [ "$text" = "$from"$'\r' ] && [ "${ours%%$'\r'*}" = "$tok" ] && { echo "$ours"; return; }; done
       echo "$text" ;;
     -) echo "$text" ;;
+    combine) sed -E 's/^ ([^ ]+.)$/\1/; s/^<[0-9]+ copied>/<1 copied>/' <<<"$text" ;;
     missing-count) if [ "$text" = $'<file not found>\r' ]; then printf '%s\r\n' '<file not found>' '<0 copied>'; else echo "$text"; fi ;;
   esac
 }
@@ -234,9 +236,10 @@ tree_of() {
   (cd "$1/W" && find . -mindepth 1 | LC_ALL=C sort | while read -r f; do
     if [ -d "$f" ]; then echo "  ${f#./}/"; continue; fi
     if [ "${3:-}" = listing ] && [[ $f == */L.TXT ]]; then
-      # DIR > L.TXT: the listing as a set, without L.TXT itself (rules
-      # dir-order and listing-self).
-      content=$(grep -av '^L\.TXT'$'\r''$' "$f" | LC_ALL=C sort; printf x)
+      # DIR > L.TXT: the listing as a set, without L.TXT itself and so
+      # without the "File not found" of a listing that had only L.TXT
+      # (rules dir-order and listing-self).
+      content=$(grep -avE '^(L\.TXT|<file not found>)'$'\r''$' "$f" | LC_ALL=C sort; printf x)
     elif [ "$2" = 2 ]; then
       content=$(iconv -f CP437 -t UTF-8 <"$f" | normalise 2; printf x)
     else
@@ -291,6 +294,7 @@ compare_sequence() {
     [ "$theirs" = "$ours" ] && continue
     fixed=$theirs why=()
     while IFS='|' read -r rule cmd kind _; do
+      [ "$fixed" = "$ours" ] && break
       [[ ${line,,} =~ $cmd ]] || continue
       local next; next=$(apply_departure "$kind" "$fixed" "$ours")
       if [ "$next" != "$fixed" ]; then fixed=$next; why+=("$rule"); fi
@@ -307,6 +311,10 @@ compare_sequence() {
   if [ "$theirs" != "$ours" ] && [ "$(tree_of "$work/d$n" 3 listing)" = "$(tree_of "$work/o$n" 2 listing)" ]; then
     [ "$verdict" = same ] && verdict=departure
     notes+=("   the trees agree but for L.TXT: DOSBox departs (dir-order), ours by design (listing-self)")
+  elif [ "$theirs" != "$ours" ] && grep -qx 'copy \*\.TXT S' "$work/seq$n" &&
+    [ "$(grep -vE '^  (S/)?S: ' <<<"$theirs")" = "$(grep -vE '^  (S/)?S: ' <<<"$ours")" ]; then
+    [ "$verdict" = same ] && verdict=departure
+    notes+=("   the trees agree but for the file S: DOSBox departs (copy-wildcard-no-combine)")
   elif [ "$theirs" != "$ours" ]; then
     verdict=differs
     notes+=("   the trees differ (< DOSBox, > ours)" "$(diff <(echo "$theirs") <(echo "$ours") | sed 's/^/     /')")
