@@ -124,6 +124,11 @@ int CommandInterpreter::Fail(Message m) {
   return 1;
 }
 
+int CommandInterpreter::TooMany(std::string_view extra) {
+  Line(std::string(Text(Message::TooManyParameters)) + " - " + std::string(extra));
+  return 1;
+}
+
 int CommandInterpreter::FailFor(int dos_error) {
   switch (dos_error) {
     case kDosFileNotFound: return Fail(Message::FileNotFound);
@@ -193,7 +198,7 @@ int CommandInterpreter::DirectoryCommand(std::string_view rest, int (Dos::*opera
                                          Message failure) {
   const Args args = SplitArguments(rest);
   if (args.empty()) return Fail(Message::ParameterMissing);
-  if (args.size() > 1) return Fail(Message::TooManyParameters);
+  if (args.size() > 1) return TooMany(args[1]);
   const int rc = (dos_.*operation)(args[0]);
   if (rc == kDosDriveNotReady) return Fail(Message::DriveNotReady);
   return rc == kDosOk ? 0 : Fail(failure);
@@ -205,7 +210,7 @@ int CommandInterpreter::MakeDir(std::string_view rest) {
 
 int CommandInterpreter::ChangeDir(std::string_view rest) {
   const Args args = SplitArguments(rest);
-  if (args.size() > 1) return Fail(Message::TooManyParameters);
+  if (args.size() > 1) return TooMany(args[1]);
   if (args.empty()) {
     Line(dos_.CurrentDirectory(0));
     return 0;
@@ -327,7 +332,7 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
   auto add = [&]() {
     if (name.empty()) return 0;
     if (!line.sources.empty() && !joined) {
-      if (line.target) return Fail(Message::TooManyParameters);
+      if (line.target) return TooMany(name);
       line.target = CopyName{name, mode};
     } else {
       line.sources.push_back({name, mode});
@@ -360,7 +365,7 @@ int CommandInterpreter::ParseCopy(std::string_view rest, CopyLine& line) {
     }
     if (add() != 0) return 1;
     if (c == '+') {
-      if (line.target) return Fail(Message::TooManyParameters);
+      if (line.target) return TooMany("+");
       line.plus = joined = true;
       // "+,,": no source follows; the files are only given a new time.
       std::size_t j = i + 1;
@@ -614,7 +619,7 @@ bool CommandInterpreter::MayOverwrite(const DosPath& target) {
 // without /B: up to its Ctrl-Z, with one at the end), so it gets the current
 // date and time.
 int CommandInterpreter::Touch(const CopyLine& line) {
-  if (line.target) return Fail(Message::TooManyParameters);
+  if (line.target) return TooMany(line.target->text);
   std::vector<CopyPiece> pieces;
   bool wildcards = false;
   if (ExpandSources(line, pieces, wildcards) != 0) return 1;
@@ -718,7 +723,7 @@ int CommandInterpreter::Pour(const CopyPiece& piece, CopySink& sink, std::uint64
 int CommandInterpreter::Type(std::string_view rest) {
   const Args args = SplitArguments(rest);
   if (args.empty()) return Fail(Message::ParameterMissing);
-  if (args.size() > 1) return Fail(Message::TooManyParameters);
+  if (args.size() > 1) return TooMany(args[1]);
   if (HasWildcards(args[0])) return Fail(Message::InvalidName);
   DosPath path;
   if (const int rc = dos_.Canonicalize(args[0], path); rc != kDosOk) return FailFor(rc);
@@ -783,7 +788,7 @@ int CommandInterpreter::Delete(std::string_view rest) {
     }
   }
   if (args.empty()) return Fail(Message::ParameterMissing);
-  if (args.size() > 1) return Fail(Message::TooManyParameters);
+  if (args.size() > 1) return TooMany(args[1]);
   DosPath path;
   if (const int rc = dos_.Canonicalize(args[0], path, true); rc != kDosOk) return FailFor(rc);
   if (DeviceAt(path) != DosDevice::kNone && !HasWildcards(path.names.back())) return FailFor(dos_.Delete(path.Text()));
@@ -816,7 +821,7 @@ int CommandInterpreter::Delete(std::string_view rest) {
 int CommandInterpreter::Rename(std::string_view rest) {
   const Args args = SplitArguments(rest);
   if (args.size() < 2) return Fail(Message::ParameterMissing);
-  if (args.size() > 2) return Fail(Message::TooManyParameters);
+  if (args.size() > 2) return TooMany(args[2]);
   const std::string& new_text = args[1];
   if (new_text.size() >= 2 && new_text[1] == ':') return Fail(Message::InvalidParameter);
   if (new_text.find_first_of("\\/") != std::string::npos) return Fail(Message::InvalidNameOrNotFound);

@@ -125,6 +125,8 @@ class CommandInterpreter {
   int DeviceDirectory(const DosPath& device);
 
   int Fail(Message m);
+  // "Too many parameters - X", naming the first one too many.
+  int TooMany(std::string_view extra);
   int FailFor(int dos_error);
   int FailForDevice(int printer_error);
   void Line(std::string_view text);

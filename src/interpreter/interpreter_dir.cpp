@@ -264,7 +264,13 @@ int CommandInterpreter::Dir(std::string_view rest) {
   std::vector<std::string> names, preset_names;
   if (ParseDirSwitches(dos_.GetEnv("DIRCMD"), o, preset_names) != 0) return 1;
   if (ParseDirSwitches(rest, o, names) != 0) return 1;
-  if (names.size() > 1) return Fail(Message::TooManyParameters);
+  // A name in DIRCMD counts as one typed before the command line's.
+  if (preset_names.size() > 1) {
+    TooMany(preset_names[1]);
+    return Fail(Message::InEnvironment);
+  }
+  names.insert(names.begin(), preset_names.begin(), preset_names.end());
+  if (names.size() > 1) return TooMany(names[1]);
   dir_lines_ = 0;
   DosPath path;
   if (const int rc = dos_.Canonicalize(names.empty() ? std::string() : names[0], path, true); rc != kDosOk)
@@ -314,7 +320,7 @@ int CommandInterpreter::Dir(std::string_view rest) {
 
 int CommandInterpreter::Vol(std::string_view rest) {
   const Args args = SplitArguments(rest);
-  if (args.size() > 1) return Fail(Message::TooManyParameters);
+  if (args.size() > 1) return TooMany(args[1]);
   int drive = dos_.CurrentDrive();
   if (!args.empty()) {
     const char d = args[0].size() == 2 && args[0][1] == ':' ? DosUpper(args[0][0]) : '\0';

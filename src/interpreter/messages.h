@@ -71,6 +71,7 @@ enum class Message {
   NotReadyReading,
   AbortRetryIgnore,
   DeleteQuestion,
+  InEnvironment,
   Count
 };
 
@@ -145,6 +146,7 @@ inline constexpr MessageText kMessages[] = {
     {Message::NotReadyReading, kCp437Text<"Nicht bereit beim Lesen von Laufwerk ">.view()},
     {Message::AbortRetryIgnore, kCp437Text<"Abbrechen, Wiederholen, Ignorieren? ">.view()},
     {Message::DeleteQuestion, kCp437Text<",    Löschen (J/N)? ">.view()},
+    {Message::InEnvironment, kCp437Text<"(Fehler in der Umgebungsvariablen)">.view()},
 };
 
 namespace detail {

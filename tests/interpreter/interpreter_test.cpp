@@ -170,7 +170,7 @@ TEST(Interpreter, CopyWildcardsAndTargets) {
   EXPECT_TRUE(s.Says("Pfad nicht gefunden"));
   EXPECT_EQ(s.Run("COPY"), 1);
   EXPECT_EQ(s.Run("COPY A B C"), 1);
-  EXPECT_TRUE(s.Says("Zu viele Parameter"));
+  EXPECT_TRUE(s.Says("Zu viele Parameter - C\r\n"));
 }
 
 TEST(Interpreter, CopyOverReadOnlyAndOntoAFullDrive) {

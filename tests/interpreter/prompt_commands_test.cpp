@@ -167,7 +167,7 @@ TEST(PromptCommands, DirSwitches) {
       {"DIR /X", 1, {"Ungültiger Schalter - /X"}},
       {"DIR /AQ", 1, {"Ungültiger Parameter"}},
       {"DIR /O:Q", 1, {"Ungültiger Parameter"}},
-      {"DIR A.TXT B.TXT", 1, {"Zu viele Parameter"}},
+      {"DIR A.TXT B.TXT", 1, {"Zu viele Parameter - B.TXT\r\n"}},  // the first one too many named
       {"DIR FEHLT\\*.*", 1, {"Pfad nicht gefunden"}},
   });
 }
@@ -175,6 +175,13 @@ TEST(PromptCommands, DirSwitches) {
 TEST(PromptCommands, DircmdPresetsTheSwitches) {
   RunCases({{"DIR", 0, {"A.TXT\r\n"}, {"Datenträger"}}, {"DIR /-B", 0, {"Datenträger"}}}, {{"DIRCMD", "/B"}});
   RunCases({{"DIR", 1, {"Ungültiger Schalter - /Q"}}}, {{"DIRCMD", "/Q"}});
+  // A name in DIRCMD is taken as a typed one (MS-DOS knowledge base Q72487:
+  // "\O\L" looks for the path, "O;L" is "Too many parameters - L" in the
+  // environment variable).
+  RunCases({{"DIR", 1, {"Pfad nicht gefunden"}}}, {{"DIRCMD", "\\O\\L"}});
+  RunCases({{"DIR", 1, {"Zu viele Parameter - L\r\n(Fehler in der Umgebungsvariablen)\r\n"}}}, {{"DIRCMD", "O;L"}});
+  RunCases({{"DIR", 0, {"A.TXT\r\n"}, {"B.TXT"}}, {"DIR B.TXT", 1, {"Zu viele Parameter - B.TXT"}}},
+           {{"DIRCMD", "A.TXT /B"}});
 }
 
 TEST(PromptCommands, DirPausesAfterEachScreen) {
