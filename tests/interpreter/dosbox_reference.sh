@@ -139,7 +139,8 @@ EOT
 )
 
 # Where DOSBox departs from MS-DOS in what these commands print: a name, the
-# commands it applies to (a regular expression), the kind of correction made
+# commands it applies to (a regular expression on the command in lower
+# case), the kind of correction made
 # to DOSBox's output before comparing, and the MS-DOS rule. A command whose
 # outputs agree only after a correction is reported under the rule's name.
 #   drop-names   drop the name lines DOSBox prints for a one-file copy
@@ -156,9 +157,9 @@ del-one-text|^del |one-of=<del failed>:<file not found>,<path not found>|DEL of 
 not-found-one-text|^copy |one-of=<file not found>:<path not found>|a source in a missing directory is "Path not found"; DOSBox says "File ... not found" for both
 not-found-one-text|^type |one-of=<file not found>:<path not found>|a source in a missing directory is "Path not found"; DOSBox says "File ... not found" for both
 cd-root-parent|^cd \.\.$|silent=<invalid directory>|CD .. in a root prints "Invalid directory"; DOSBox prints nothing
-copy-wildcard-no-combine|^copy \*\.TXT S$|combine|a wildcard source copied to a name that is no directory is combined into that one file, "1 file(s) copied" (KB Q52192); DOSBox copies each file over it in turn and counts them all
+copy-wildcard-no-combine|^copy \*\.txt s$|combine|a wildcard source copied to a name that is no directory is combined into that one file, "1 file(s) copied" (KB Q52192); DOSBox copies each file over it in turn and counts them all
 copy-missing-count|^copy |missing-count|COPY of a missing source prints "File not found" and then the count, 0 file(s) copied; DOSBox prints only its not-found line
-listing-self|^dir .*> *L.TXT|-|ours, by design: MS-DOS creates a redirection's file before the command runs, so DIR > L.TXT lists L.TXT (0 bytes); here the file appears complete when the command has ended (a failed command leaves what was there)
+listing-self|^dir .*> *l\.txt|-|ours, by design: MS-DOS creates a redirection's file before the command runs, so DIR > L.TXT lists L.TXT (0 bytes); here the file appears complete when the command has ended (a failed command leaves what was there)
 dir-silent|^dir |silent=<file not found>,<path not found>|DIR that finds nothing says "File not found", in a missing directory "Path not found" (also with /B); DOSBox prints nothing
 EOT
 )
