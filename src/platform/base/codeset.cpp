@@ -25,6 +25,23 @@ constexpr std::string_view kHighGlyphs =
 
 static_assert(kLowGlyphs.size() == 32 && kHighGlyphs.size() == 128);
 
+// One character's UTF-8 bytes in the set cd converts to, appended to out;
+// false where the set lacks it.
+bool ConvertCharacter(iconv_t cd, std::string_view utf8, std::string& out) {
+  std::string in_bytes(utf8);
+  char converted[16];
+  char* in = in_bytes.data();
+  std::size_t in_left = in_bytes.size();
+  char* to = converted;
+  std::size_t to_left = sizeof converted;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+  if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<std::size_t>(-1) || in_left != 0) return false;
+  // Back to the initial shift state, for the stateful sets.
+  if (iconv(cd, nullptr, nullptr, &to, &to_left) == static_cast<std::size_t>(-1)) return false;
+  out.append(converted, static_cast<std::size_t>(to - converted));
+  return true;
+}
+
 }  // namespace
 
 char AsciiGlyph(std::uint8_t ch) {
@@ -43,16 +60,8 @@ std::array<std::string, 256> Cp437InCodeset(const char* codeset) {
   for (int ch = 0; ch < 256; ++ch) {
     std::string utf8;
     AppendUtf8(utf8, kCp437ToUnicode[static_cast<std::size_t>(ch)]);
-    char converted[16];
-    char* in = utf8.data();
-    std::size_t in_left = utf8.size();
-    char* to = converted;
-    std::size_t to_left = sizeof converted;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
-    if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<std::size_t>(-1) || in_left != 0) continue;
-    // Back to the initial shift state, for the stateful sets.
-    if (iconv(cd, nullptr, nullptr, &to, &to_left) == static_cast<std::size_t>(-1)) continue;
-    out[static_cast<std::size_t>(ch)].assign(converted, static_cast<std::size_t>(to - converted));
+    std::string converted;
+    if (ConvertCharacter(cd, utf8, converted)) out[static_cast<std::size_t>(ch)] = std::move(converted);
   }
   iconv_close(cd);
   return out;
@@ -76,21 +85,7 @@ std::string InLocaleCodeset(std::string_view utf8) {
       out += utf8[start];
       continue;
     }
-    std::string sequence(utf8.substr(start, i - start));
-    char converted[16];
-    char* in = sequence.data();
-    std::size_t in_left = sequence.size();
-    char* to = converted;
-    std::size_t to_left = sizeof converted;
-    bool done = false;
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      done = iconv(cd, &in, &in_left, &to, &to_left) != static_cast<std::size_t>(-1) && in_left == 0 &&
-             iconv(cd, nullptr, nullptr, &to, &to_left) != static_cast<std::size_t>(-1);
-    }
-    if (done) {
-      out.append(converted, static_cast<std::size_t>(to - converted));
-    } else {
+    if (cd == reinterpret_cast<iconv_t>(-1) || !ConvertCharacter(cd, utf8.substr(start, i - start), out)) {
       const int pc = UnicodeToCp437(cp);
       out += pc > 0 ? AsciiGlyph(static_cast<std::uint8_t>(pc)) : '?';
     }
