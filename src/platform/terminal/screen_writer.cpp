@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -200,11 +199,11 @@ void ScreenWriter::SetFrameRows(int rows) {
 void ScreenWriter::Forget(int height, int width) {
   lines_ = height;
   cols_ = width;
-  for (Cell& c : state_.cells) c = Cell{};
-  state_.printed.fill(State::kNone);
-  state_.pen = kUnknown;
-  state_.row = state_.col = state_.top = state_.bottom = 0;
-  state_.all_unknown = true;
+  for (Cell& c : state_->cells) c = Cell{};
+  state_->printed.fill(State::kNone);
+  state_->pen = kUnknown;
+  state_->row = state_->col = state_->top = state_->bottom = 0;
+  state_->all_unknown = true;
 }
 
 bool ScreenWriter::Same(const Cell& have, const WantCell& want) const {
@@ -429,7 +428,10 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
     // margins are switched off for this cell, or the cell is left alone.
     const bool would_scroll = !caps_.xenl && (top_ + row == lines_ || row == s.bottom || s.bottom <= 0);
     if (would_scroll) {
-      if (caps_.rmam.empty() || caps_.smam.empty()) return;
+      if (caps_.rmam.empty() || caps_.smam.empty()) {
+        s.printed[static_cast<std::size_t>(row)] = State::kLeft;
+        return;
+      }
       out += caps_.rmam;
       out += glyph;
       out += caps_.smam;
@@ -861,14 +863,13 @@ void ScreenWriter::ShiftCells(State& s, int top, int bottom, int shift, std::uin
   }
 }
 
-bool ScreenWriter::Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how,
-                          std::string& out) {
-  if (!CanScroll(s, top, bottom, shift, how)) return false;
-  SetScrollPen(s, want, top, bottom, shift, out);
-  const std::uint16_t erased = ErasedPen(s.pen);
-  if (!SendScroll(s, top, bottom, shift, how, out)) return false;
-  ShiftCells(s, top, bottom, shift, erased);
-  return true;
+void ScreenWriter::CopyPlace(State& to, const State& from) {
+  to.pen = from.pen;
+  to.row = from.row;
+  to.col = from.col;
+  to.top = from.top;
+  to.bottom = from.bottom;
+  to.all_unknown = from.all_unknown;
 }
 
 std::uint64_t ScreenWriter::BlankLook(const Pen& p, std::uint16_t pen) const {
@@ -908,30 +909,33 @@ bool ScreenWriter::RowEquals(const State& s, int have_row, const WantCell* want,
   return true;
 }
 
-void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq) {
+void ScreenWriter::MatchRows(const WantCell* want, RowMatches& eq, bool (&shifted)[2 * kRows + 1]) {
   // Rows are compared by a fingerprint of their looks first, so that the 625
   // pairs cost one pass over the frame; the shown rows keep theirs while
   // they do not change.
-  std::uint64_t want_print[kRows + 1];
+  std::uint64_t* want_print = want_print_;
   for (int row = 1; row <= rows_; ++row) {
     want_print[row] = PrintOf(want + (row - 1) * kCols);
-    if (state_.printed[static_cast<std::size_t>(row)] == State::kNone) PrintRow(state_, row);
+    const auto printed = state_->printed[static_cast<std::size_t>(row)];
+    if (printed == State::kNone || printed == State::kLeft) PrintRow(*state_, row);
   }
   for (int w = 1; w <= rows_; ++w) {
     for (int h = 1; h <= rows_; ++h) {
-      eq[w][h] = state_.printed[static_cast<std::size_t>(h)] == State::kKnown &&
-                 want_print[w] == state_.print[static_cast<std::size_t>(h)] && RowEquals(state_, h, want, w);
+      eq[w][h] = state_->printed[static_cast<std::size_t>(h)] == State::kKnown &&
+                 want_print[w] == state_->print[static_cast<std::size_t>(h)] && RowEquals(*state_, h, want, w);
+      if (eq[w][h]) shifted[h - w + kRows] = true;
     }
   }
 }
 
-std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq, int rows) {
+std::vector<ScreenWriter::Block> ScreenWriter::MovedBlocks(const RowMatches& eq, const bool* shifted, int rows) {
   // For every shift, the longest run of rows the frame wants that the
   // terminal shows that many rows lower or higher.
   std::vector<Block> blocks;
   for (int k = 1; k < rows; ++k) {
     for (int dir : {1, -1}) {
       const int shift = k * dir;
+      if (!shifted[shift + kRows]) continue;
       int run_start = 0, gain = 0;
       Block best{0, 0, 0, 0};
       // Past the rows that have a partner shift rows away nothing matches.
@@ -988,7 +992,7 @@ std::size_t ScreenWriter::RowFloor(const WantCell* want, int row) const {
     std::size_t differ = 0;
     const std::uint8_t glyph = glyph_id_[w.ch];
     for (; col < end && glyph_id_[want[base + col].ch] == glyph; ++col) {
-      const Cell& have = state_.cells[static_cast<std::size_t>(base + col)];
+      const Cell& have = state_->cells[static_cast<std::size_t>(base + col)];
       const WantCell& next = want[base + col];
       // A non-blank cell is the same only with the same byte and pen.
       if (have.ch != next.ch || have.pen != next.pen || have.pen == kUnknown) ++differ;
@@ -999,15 +1003,16 @@ std::size_t ScreenWriter::RowFloor(const WantCell* want, int row) const {
 }
 
 void ScreenWriter::Update(const WantCell* want, std::string& out) {
-  if (state_.all_unknown) {
-    ClearAll(state_, want, out);
-    state_.all_unknown = false;
+  if (state_->all_unknown) {
+    ClearAll(*state_, want, out);
+    state_->all_unknown = false;
   }
   // Blocks of rows that moved, found by comparing every wanted row with
   // every shown one.
   RowMatches eq;
-  MatchRows(want, eq);
-  const std::vector<Block> blocks = MovedBlocks(eq, rows_);
+  bool shifted[2 * kRows + 1] = {};
+  MatchRows(want, eq, shifted);
+  const std::vector<Block> blocks = MovedBlocks(eq, shifted, rows_);
   bool same_row[kRows + 1] = {};
   for (int w = 1; w <= rows_; ++w) same_row[w] = eq[w][w];
 
@@ -1017,13 +1022,22 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   // it (at best a scroll saves what the rows it brings cost without it).
   // The plain difference itself is worked out only once a choice depends
   // on it: until then it is known to cost at least its rows' floors.
-  std::optional<State> plain_state;  // states are made only for the ways worked out
+  State* plain_state = nullptr;
+  State* best_state = nullptr;
+  State* tried = nullptr;  // the way being worked out
+  // A state of the pool that no way holds.
+  const auto spare = [&]() -> State& {
+    State* free = &states_[0];
+    while (free == state_ || free == plain_state || free == best_state || free == tried) ++free;
+    return *free;
+  };
   std::string plain;
   std::size_t row_bytes[kRows + 1] = {};
   bool plain_known = false;
   const auto know_plain = [&] {
     if (plain_known) return;
-    plain_state.emplace(state_);
+    plain_state = &spare();
+    *plain_state = *state_;
     WriteDiff(*plain_state, want, plain, row_bytes, same_row);
     plain_known = true;
   };
@@ -1045,13 +1059,12 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
     return false;
   };
   bool best_is_plain = true;
-  std::optional<State> best_state;
   std::string best;
   const auto keep_if_shorter = [&](State& s, std::string& bytes) {
     if (best_is_plain && !plain_known && !floors_exceed([](int) { return true; }, bytes.size())) know_plain();
     if ((best_is_plain && !plain_known) || bytes.size() < (best_is_plain ? plain.size() : best.size())) {
       best = std::move(bytes);
-      best_state = std::move(s);
+      best_state = &s;
       best_is_plain = false;
     }
   };
@@ -1089,12 +1102,24 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
       }
     }
     for (ScrollBy how : {ScrollBy::kRegion, ScrollBy::kInsertDelete}) {
-      State s = state_;
+      if (!CanScroll(*state_, b.top, b.bottom, b.shift, how)) continue;
+      // The scroll's bytes need the cursor, pen and region only; the cells
+      // are copied for a way that is worked out.
+      tried = nullptr;
+      State& s = spare();
+      tried = &s;
+      CopyPlace(s, *state_);
       std::string bytes;
-      if (!Scroll(s, want, b.top, b.bottom, b.shift, how, bytes)) continue;
+      SetScrollPen(s, want, b.top, b.bottom, b.shift, bytes);
+      const std::uint16_t erased = ErasedPen(s.pen);
+      if (!SendScroll(s, b.top, b.bottom, b.shift, how, bytes)) continue;
       const std::size_t scroll = bytes.size();
       const int passed = passed_over(scroll);
       if (passed == 1) continue;
+      s.cells = state_->cells;
+      s.print = state_->print;
+      s.printed = state_->printed;
+      ShiftCells(s, b.top, b.bottom, b.shift, erased);
       // Worked out no further than the best so far: a way that costs as
       // much is not taken.
       WriteDiff(s, want, bytes, nullptr, same_after,
@@ -1113,30 +1138,44 @@ void ScreenWriter::Update(const WantCell* want, std::string& out) {
   if (best_is_plain) know_plain();
   const std::size_t so_far = best_is_plain ? plain.size() : best.size();
   if (so_far > static_cast<std::size_t>(rows_ * kCols / 4) && GlyphsCost(want, so_far) < so_far) {
-    State s = state_;
+    tried = nullptr;
+    State& s = spare();
+    tried = &s;
+    s = *state_;
     std::string bytes;
     ClearAll(s, want, bytes);
     WriteDiff(s, want, bytes, nullptr, nullptr, so_far);
     keep_if_shorter(s, bytes);
   }
   out += best_is_plain ? plain : best;
-  state_ = best_is_plain ? *plain_state : *best_state;
+  state_ = best_is_plain ? plain_state : best_state;
+  // Every row the way wrote now looks as the frame's, but where a cell had
+  // to be left: it has the frame row's fingerprint.
+  for (int row = 1; row <= rows_; ++row) {
+    auto& printed = state_->printed[static_cast<std::size_t>(row)];
+    if (printed == State::kNone) {
+      state_->print[static_cast<std::size_t>(row)] = want_print_[row];
+      printed = State::kKnown;
+    } else if (printed == State::kLeft) {
+      printed = State::kNone;
+    }
+  }
 }
 
-void ScreenWriter::PlaceCursor(int row, int col, std::string& out) { Move(state_, row, col, out); }
+void ScreenWriter::PlaceCursor(int row, int col, std::string& out) { Move(*state_, row, col, out); }
 
 void ScreenWriter::Reset(std::string& out) {
-  if (state_.pen != 0) {
-    state_.pen = kUnknown;
-    SetPen(state_, 0, out);
+  if (state_->pen != 0) {
+    state_->pen = kUnknown;
+    SetPen(*state_, 0, out);
   }
-  if ((state_.top != 1 || state_.bottom != lines_) && !caps_.csr.empty()) {
+  if ((state_->top != 1 || state_->bottom != lines_) && !caps_.csr.empty()) {
     out += Format(Fmt::kCsr, 0, lines_ - 1);
-    state_.top = 1;
-    state_.bottom = lines_;
-    state_.row = state_.col = 0;
+    state_->top = 1;
+    state_->bottom = lines_;
+    state_->row = state_->col = 0;
   }
-  Move(state_, 1, 1, out);
+  Move(*state_, 1, 1, out);
 }
 
 }  // namespace kdv

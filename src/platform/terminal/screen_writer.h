@@ -101,8 +101,9 @@ class ScreenWriter {
     std::array<Cell, kRows * kCols> cells{};
     // Each row's fingerprint of looks (see MatchRows), kept while its cells
     // stay as they were: kNone not worked out since they changed, kKnown in
-    // print, kPartly for a row with cells of unknown look.
-    enum Printed : std::uint8_t { kNone, kKnown, kPartly };
+    // print, kPartly for a row with cells of unknown look, kLeft for a row
+    // where a cell was left unlike the frame's.
+    enum Printed : std::uint8_t { kNone, kKnown, kPartly, kLeft };
     std::array<std::uint64_t, kRows + 1> print{};
     std::array<Printed, kRows + 1> printed{};
     std::uint16_t pen = kUnknown;
@@ -224,7 +225,8 @@ class ScreenWriter {
   // starting from state_.
   std::size_t RepeatFloor(std::uint8_t ch) const;
   std::size_t RowFloor(const WantCell* want, int row) const;
-  bool Scroll(State& s, const WantCell* want, int top, int bottom, int shift, ScrollBy how, std::string& out);
+  // Copies all of a state but its cells and their fingerprints.
+  static void CopyPlace(State& to, const State& from);
   // The steps of a scroll: whether the terminal can scroll the block so,
   // the pen the rows that come in blank take, the bytes that scroll, and
   // the same move in the cells the terminal shows.
@@ -242,17 +244,21 @@ class ScreenWriter {
   // The fingerprint of 80 cells' looks.
   std::uint64_t PrintOf(const WantCell* row) const;
   void PrintRow(State& s, int row) const;
-  static void Touch(State& s, int row) { s.printed[static_cast<std::size_t>(row)] = State::kNone; }
+  static void Touch(State& s, int row) {
+    auto& printed = s.printed[static_cast<std::size_t>(row)];
+    if (printed != State::kLeft) printed = State::kNone;
+  }
   bool RowEquals(const State& s, int have_row, const WantCell* want, int want_row) const;
   // Which wanted rows the terminal shows where: [want row][shown row].
   using RowMatches = bool[kRows + 1][kRows + 1];
-  void MatchRows(const WantCell* want, RowMatches& eq);
+  void MatchRows(const WantCell* want, RowMatches& eq, bool (&shifted)[2 * kRows + 1]);
   // Rows the terminal shows shifted; gain: the rows a scroll brings into place.
   struct Block {
     int top, bottom, shift, gain;
   };
   // The blocks most worth a scroll, the most gainful first (three at most).
-  static std::vector<Block> MovedBlocks(const RowMatches& eq, int rows);
+  // shifted[k + kRows]: some row matches one k rows away.
+  static std::vector<Block> MovedBlocks(const RowMatches& eq, const bool* shifted, int rows);
 
   void DrawBorder(State& s, std::string& out);
 
@@ -276,7 +282,12 @@ class ScreenWriter {
   int lines_;
   int cols_;
   int rows_ = kRows;  // the frame's rows
-  State state_;
+  // The states of the ways weighed for a frame (shown, plain, best, tried),
+  // handed on by pointer instead of copied; state_ is the one the terminal
+  // shows.
+  std::array<State, 4> states_;
+  std::uint64_t want_print_[kRows + 1] = {};  // the fingerprints of the frame's rows, by MatchRows
+  State* state_ = &states_[0];
 };
 
 }  // namespace kdv
