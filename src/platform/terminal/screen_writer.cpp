@@ -37,6 +37,15 @@ bool RepIsCsiB(const std::string& rep) {
   return true;
 }
 
+// Most glyphs are one byte: appended as a byte.
+void AppendGlyph(std::string& out, const std::string& glyph) {
+  if (glyph.size() == 1) {
+    out.push_back(glyph[0]);
+  } else {
+    out += glyph;
+  }
+}
+
 bool HasAttributes(const Pen& p) { return p.bold || p.underline || p.reverse || p.blink; }
 
 // A select-graphic-rendition sequence: ESC [ digits and semicolons m.
@@ -433,14 +442,14 @@ void ScreenWriter::Put(State& s, int row, int col, const WantCell& cell, std::st
         return;
       }
       out += caps_.rmam;
-      out += glyph;
+      AppendGlyph(out, glyph);
       out += caps_.smam;
     } else {
-      out += glyph;
+      AppendGlyph(out, glyph);
     }
     s.row = s.col = 0;  // past the edge: the next move is absolute
   } else {
-    out += glyph;
+    AppendGlyph(out, glyph);
     s.col = col + 1;
     if (left_ + col == cols_) s.row = s.col = 0;
   }
@@ -747,7 +756,7 @@ void ScreenWriter::WriteDiff(State& s, const WantCell* want, std::string& out, s
         if (fits && cost <= (way.found ? way.cost : ForwardFloor())) {
           for (int x = s.col; x < col; ++x) {
             const WantCell& g = want[base + x - 1];
-            out += glyphs_[g.ch];
+            AppendGlyph(out, glyphs_[g.ch]);
             s.cells[static_cast<std::size_t>(base + x - 1)] = Cell{s.pen, g.ch};
           }
           Touch(s, row);
