@@ -49,13 +49,13 @@ void Windows::PushScreen() {
   level.column = pc_.console.WhereX();
   level.row = pc_.console.WhereY();
   level.image = pc_.runtime.Allocate(kVideoBufferBytes, "PushScreen");
-  std::memcpy(level.image.data(), pc_.video.bytes.data(), kVideoBufferBytes);
+  std::memcpy(level.image.data(), pc_.video.Bytes().data(), kVideoBufferBytes);
 }
 
 void Windows::PopScreen() {
   if (depth_ == 0) return;
   Level& level = levels_[depth_ - 1];
-  std::memcpy(pc_.video.bytes.data(), level.image.data(), kVideoBufferBytes);
+  std::memcpy(pc_.video.Written().data(), level.image.data(), kVideoBufferBytes);
   level.image.Release();
   pc_.console.GotoXY(level.column, level.row);
   --depth_;

@@ -65,7 +65,7 @@ TEST(TextEntry, EnterThenNResumesWithTheEditedText) {
   // Editing again: the question is gone and the cursor is behind the text.
   const KeyWait& again = rig.waits[5];
   EXPECT_FALSE(ConfirmationShown(again));
-  EXPECT_EQ(again.cells.bytes, rig.waits[2].cells.bytes);
+  EXPECT_EQ(again.cells.Bytes(), rig.waits[2].cells.Bytes());
   EXPECT_EQ(again.cursor_col, 27);
 }
 
@@ -91,7 +91,7 @@ TEST(TextEntry, OtherEndingKeysRestartTheEditorBehindTheText) {
   EXPECT_EQ(Ask(rig), "WQZ7X");
   EXPECT_EQ(rig.waits[1].cursor_col, 23);  // after Home
   EXPECT_EQ(rig.waits[2].cursor_col, 27);  // restarted behind the text
-  EXPECT_EQ(rig.waits[2].cells.bytes, rig.waits[0].cells.bytes);
+  EXPECT_EQ(rig.waits[2].cells.Bytes(), rig.waits[0].cells.Bytes());
 }
 
 TEST(TextEntry, ALongTitleWidensTheBox) {

@@ -201,7 +201,7 @@ TEST(FieldHelp, AltHShowsTheTopicWithArrows) {
   EXPECT_EQ(rig.waits[2].Text(13, 7, 1), "←");  // still shown after the ignored key
   // Back in the field: screen restored, cursor behind "ab", visible.
   const KeyWait& back = rig.waits[3];
-  EXPECT_EQ(back.cells.bytes, rig.waits[0].cells.bytes);
+  EXPECT_EQ(back.cells.Bytes(), rig.waits[0].cells.Bytes());
   EXPECT_EQ(back.cursor_col, 8);
   EXPECT_EQ(back.cursor_row, 20);
   EXPECT_TRUE(back.cursor_visible);
@@ -226,7 +226,7 @@ TEST(FieldHelp, AltHWithoutAHelpFileReportsAndReturnsToTheField) {
   EXPECT_EQ(text, "abz");
   EXPECT_EQ(ErrorBoxes(rig), std::vector<std::string>{"Hilfesystem nicht initialisiert!"});
   EXPECT_EQ(rig.waits[3].cursor_col, 8);
-  EXPECT_EQ(rig.waits[3].cells.bytes, rig.waits[1].cells.bytes);
+  EXPECT_EQ(rig.waits[3].cells.Bytes(), rig.waits[1].cells.Bytes());
 }
 
 // Random help files of good and bad pieces: whatever the file holds, a help

@@ -40,7 +40,7 @@ struct ConsoleRig {
   void Press(KeyCode code) { PushKey(h.keys, code); }
   void Press(std::initializer_list<KeyCode> codes) { PushKeys(h.keys, codes); }
   // Copy of the whole video buffer, for before/after comparisons.
-  ScreenImage Snapshot() const { return h.pc.video.bytes; }
+  ScreenImage Snapshot() const { return h.pc.video.Bytes(); }
 };
 
 }  // namespace kdv

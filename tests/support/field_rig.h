@@ -89,7 +89,7 @@ struct FieldRig {
   void Type(std::string_view cp437) { script.Type(cp437); }
   std::string Text(int col, int row, int length) const;  // the live screen, UTF-8
   int Beeps() const { return speaker.CountTones(BeepFrequency); }
-  ScreenImage Snapshot() const { return pc.video.bytes; }
+  ScreenImage Snapshot() const { return pc.video.Bytes(); }
 };
 
 }  // namespace kdv

@@ -10,7 +10,8 @@ namespace kdv {
 // What the display shows: the cells, the cursor and the adapter kind.
 struct Frame {
   const VideoBuffer* cells = nullptr;
-  int cursor_col = 1;  // absolute, 1-based
+  std::uint64_t writes = 0;  // cells->Writes() when the owner of the buffer counts them, else 0
+  int cursor_col = 1;        // absolute, 1-based
   int cursor_row = 1;
   bool cursor_visible = true;  // false when the cursor shape's start line has bit 5 set
   std::uint8_t cursor_start = 6;

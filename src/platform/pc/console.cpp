@@ -60,8 +60,8 @@ void Console::ScrollUp(int top_row) {
   // A row of the window is one stretch of character/attribute pairs.
   const auto width = static_cast<std::size_t>(x2_ - x1_ + 1) * 2;
   for (int row = top_row; row < y2_; ++row)
-    std::copy_n(video_.bytes.begin() + VideoBuffer::Offset(x1_, row + 1), width,
-                video_.bytes.begin() + VideoBuffer::Offset(x1_, row));
+    std::copy_n(video_.Bytes().begin() + VideoBuffer::Offset(x1_, row + 1), width,
+                video_.Written().begin() + VideoBuffer::Offset(x1_, row));
   for (int col = x1_; col <= x2_; ++col) {
     video_.Char(col, y2_) = ' ';
     video_.Attr(col, y2_) = attr_;
@@ -122,8 +122,8 @@ void Console::ClrEol() {
 void Console::InsLine() {
   const auto width = static_cast<std::size_t>(x2_ - x1_ + 1) * 2;
   for (int row = y2_; row > row_; --row)
-    std::copy_n(video_.bytes.begin() + VideoBuffer::Offset(x1_, row - 1), width,
-                video_.bytes.begin() + VideoBuffer::Offset(x1_, row));
+    std::copy_n(video_.Bytes().begin() + VideoBuffer::Offset(x1_, row - 1), width,
+                video_.Written().begin() + VideoBuffer::Offset(x1_, row));
   for (int col = x1_; col <= x2_; ++col) {
     video_.Char(col, row_) = ' ';
     video_.Attr(col, row_) = attr_;
@@ -190,6 +190,7 @@ void Console::Delay(unsigned ms) {
 void Console::Present() {
   Frame frame;
   frame.cells = &video_;
+  frame.writes = video_.Writes();
   frame.cursor_col = col_;
   frame.cursor_row = row_;
   const auto shape = bios_.GetCursorShape(0);

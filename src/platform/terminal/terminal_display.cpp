@@ -139,8 +139,8 @@ RowKind KindOf(const VideoBuffer& cells, int row) {
 
 bool RowChanged(const VideoBuffer& cells, const VideoBuffer& before, int row) {
   const auto from = static_cast<std::ptrdiff_t>(2 * kScreenColumns * (row - 1));
-  return !std::equal(cells.bytes.begin() + from, cells.bytes.begin() + from + 2 * kScreenColumns,
-                     before.bytes.begin() + from);
+  return !std::equal(cells.Bytes().begin() + from, cells.Bytes().begin() + from + 2 * kScreenColumns,
+                     before.Bytes().begin() + from);
 }
 
 }  // namespace
@@ -219,8 +219,10 @@ void TerminalDisplay::PlaceFrame(const std::array<std::uint16_t, 256>& pens) {
 }
 
 void TerminalDisplay::Present(const Frame& frame) {
-  // A program that polls the keyboard presents the same frame again and again.
-  if (drawn_ && frame.cells->bytes == frame_cells_.bytes && frame.cursor_col == frame_.cursor_col &&
+  // A program that polls the keyboard presents the same frame again and
+  // again; a buffer not written since it was presented is not compared.
+  const bool unwritten = frame.writes != 0 && frame.cells == source_ && frame.writes == source_writes_;
+  if (drawn_ && (unwritten || frame.cells->Bytes() == frame_cells_.Bytes()) && frame.cursor_col == frame_.cursor_col &&
       frame.cursor_row == frame_.cursor_row && frame.cursor_visible == frame_.cursor_visible &&
       frame.cursor_start == frame_.cursor_start && frame.cursor_end == frame_.cursor_end &&
       frame.monochrome == frame_.monochrome) {
@@ -231,6 +233,8 @@ void TerminalDisplay::Present(const Frame& frame) {
     have_before_ = true;
   }
   frame_cells_ = *frame.cells;
+  source_ = frame.cells;
+  source_writes_ = frame.writes;
   frame_ = frame;
   frame_.cells = &frame_cells_;
   have_frame_ = true;
@@ -252,8 +256,8 @@ void TerminalDisplay::Draw() {
   std::size_t at = 0;
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
     if (i / kScreenColumns + 1 == left_out_) continue;
-    const std::uint8_t ch = frame_cells_.bytes[static_cast<std::size_t>(2 * i)];
-    const std::uint8_t attr = frame_cells_.bytes[static_cast<std::size_t>(2 * i + 1)];
+    const std::uint8_t ch = frame_cells_.Bytes()[static_cast<std::size_t>(2 * i)];
+    const std::uint8_t attr = frame_cells_.Bytes()[static_cast<std::size_t>(2 * i + 1)];
     want_[at++] = WantCell{mono && mono_invisible_[attr] ? std::uint8_t{' '} : ch, pens[attr]};
   }
   termios modes{};

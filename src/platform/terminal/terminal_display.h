@@ -74,7 +74,9 @@ class TerminalDisplay : public Display {
   std::array<bool, 256> mono_invisible_{};
   ScreenWriter writer_;
   std::array<WantCell, kScreenRows * kScreenColumns> want_{};
-  VideoBuffer frame_cells_;   // the last frame presented
+  VideoBuffer frame_cells_;              // the last frame presented
+  const VideoBuffer* source_ = nullptr;  // where it came from, and its count of writes then
+  std::uint64_t source_writes_ = 0;
   VideoBuffer before_cells_;  // the one before it
   bool have_before_ = false;
   int left_out_ = 0;

@@ -138,6 +138,34 @@ Frame HiddenCursor(const VideoBuffer& v) {
   return ::testing::AssertionSuccess();
 }
 
+// The console's frames carry the buffer's count of writes: a frame whose
+// buffer was not written since is not compared again, and a screen put back
+// whole (as a saved screen is) counts as written and is shown.
+TEST(TerminalDisplay, CountedFramesShowEveryWrite) {
+  PtyScreen pty("xterm-256color", 25, 80);
+  TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
+  VtScreen vt(25, 80);
+  VideoBuffer v = ViewerScreen(1);
+  const VideoBuffer saved = v;
+  const auto counted = [&] {
+    Frame f = FrameOf(v);
+    f.writes = v.Writes();
+    return f;
+  };
+  display.Present(counted());
+  vt.Feed(pty.TakeOutput());
+  PutText(v, 30, 12, "Fenster", 0x4F);
+  display.Present(counted());
+  vt.Feed(pty.TakeOutput());
+  EXPECT_TRUE(Shows(vt, v, false));
+  display.Present(counted());
+  EXPECT_EQ(pty.TakeOutput(), "");
+  std::copy(saved.Bytes().begin(), saved.Bytes().end(), v.Written().begin());
+  display.Present(counted());
+  vt.Feed(pty.TakeOutput());
+  EXPECT_TRUE(Shows(vt, v, false));
+}
+
 TEST(TerminalDisplay, OneLineMoveCostsLittleMoreThanTheNewLine) {
   PtyScreen pty("xterm-256color", 25, 80);
   TerminalDisplay display(ColourDepth::k256, true, pty.slave_fd());
