@@ -236,15 +236,16 @@ fresh_tree_in() {
 tree_of() {
   (cd "$1/W" && find . -mindepth 1 | LC_ALL=C sort | while read -r f; do
     if [ -d "$f" ]; then echo "  ${f#./}/"; continue; fi
+    if [ "$2" = 2 ]; then
+      content=$(iconv -f CP437 -t UTF-8 <"$f" | normalise 2; printf x)
+    else
+      content=$(normalise 3 <"$f"; printf x)
+    fi
     if [ "${3:-}" = listing ] && [[ $f == */L.TXT ]]; then
       # DIR > L.TXT: the listing as a set, without L.TXT itself and so
       # without the "File not found" of a listing that had only L.TXT
       # (rules dir-order and listing-self).
-      content=$(grep -avE '^(L\.TXT|<file not found>)'$'\r''$' "$f" | LC_ALL=C sort; printf x)
-    elif [ "$2" = 2 ]; then
-      content=$(iconv -f CP437 -t UTF-8 <"$f" | normalise 2; printf x)
-    else
-      content=$(normalise 3 <"$f"; printf x)
+      content=$(grep -avE '^(L\.TXT|<file not found>)'$'\r''$' <<<"${content%x}" | LC_ALL=C sort; printf x)
     fi
     printf '  %s: %q\n' "${f#./}" "${content%x}"
   done)
@@ -309,16 +310,23 @@ compare_sequence() {
     fi
   done <"$work/seq$n"
   theirs=$(tree_of "$work/d$n" 3) ours=$(tree_of "$work/o$n" 2)
-  if [ "$theirs" != "$ours" ] && [ "$(tree_of "$work/d$n" 3 listing)" = "$(tree_of "$work/o$n" 2 listing)" ]; then
-    [ "$verdict" = same ] && verdict=departure
-    notes+=("   the trees agree but for L.TXT: DOSBox departs (dir-order), ours by design (listing-self)")
-  elif [ "$theirs" != "$ours" ] && grep -qx 'copy \*\.TXT S' "$work/seq$n" &&
-    [ "$(grep -vE '^  (S/)?S: ' <<<"$theirs")" = "$(grep -vE '^  (S/)?S: ' <<<"$ours")" ]; then
-    [ "$verdict" = same ] && verdict=departure
-    notes+=("   the trees agree but for the file S: DOSBox departs (copy-wildcard-no-combine)")
-  elif [ "$theirs" != "$ours" ]; then
-    verdict=differs
-    notes+=("   the trees differ (< DOSBox, > ours)" "$(diff <(echo "$theirs") <(echo "$ours") | sed 's/^/     /')")
+  if [ "$theirs" != "$ours" ]; then
+    # The tree rules: a listing in L.TXT as a set without itself, and the
+    # file S that DOSBox wrote over instead of combining into.
+    local rules=() t o
+    t=$(tree_of "$work/d$n" 3 listing) o=$(tree_of "$work/o$n" 2 listing)
+    [ "$t" != "$theirs" ] || [ "$o" != "$ours" ] && rules+=("dir-order" "listing-self")
+    if grep -qx 'copy \*\.TXT S' "$work/seq$n"; then
+      t=$(grep -vE '^  (S/)?S: ' <<<"$t") o=$(grep -vE '^  (S/)?S: ' <<<"$o")
+      rules+=("copy-wildcard-no-combine")
+    fi
+    if [ ${#rules[@]} != 0 ] && [ "$t" = "$o" ]; then
+      [ "$verdict" = same ] && verdict=departure
+      notes+=("   the trees agree but for these rules: DOSBox departs (${rules[*]})")
+    else
+      verdict=differs
+      notes+=("   the trees differ (< DOSBox, > ours)" "$(diff <(echo "$theirs") <(echo "$ours") | sed 's/^/     /')")
+    fi
   fi
   echo "$verdict"
   [ ${#notes[@]} = 0 ] || printf '%s\n' "${notes[@]}"
