@@ -398,32 +398,47 @@ class PtySession {
     }
   }
 
-  // Follows the cursor-key mode and answers the two queries a program may
-  // wait for (cursor position, device attributes).
+  // Follows the cursor-key mode and answers the queries a program may wait
+  // for, in the order they were asked, as xterm does: cursor position,
+  // device attributes, and the colours of the first 16 palette entries
+  // (OSC 4 with "?"), with xterm's default colours.
   void Watch(const std::string& chunk) {
     const size_t old = tail_.size();
     const std::string text = tail_ + chunk;
     // Only matches that end inside the new chunk count; the kept tail was
     // looked at before.
+    auto ends_new = [&](size_t p, size_t len) { return p + len > old; };
     auto last_new = [&](const char* s) {
       long found = -1;
       for (size_t p = text.find(s); p != std::string::npos; p = text.find(s, p + 1))
-        if (p + std::strlen(s) > old) found = static_cast<long>(p);
+        if (ends_new(p, std::strlen(s))) found = static_cast<long>(p);
       return found;
     };
     const long on = last_new("\x1b[?1h");
     const long off = last_new("\x1b[?1l");
     if (on > off) app_cursor_ = true;
     if (off > on) app_cursor_ = false;
+    std::map<size_t, std::string> answers;  // by where the query stands
     for (const char* q : {"\x1b[6n", "\x1b[c", "\x1b[0c"}) {
-      if (last_new(q) >= 0) {
-        const std::string answer = q[2] == '6' ? "\x1b[1;1R" : "\x1b[?62;22c";
-        if (write(master_, answer.data(), answer.size()) < 0) throw Failure("write to the terminal failed");
-      }
+      for (size_t p = text.find(q); p != std::string::npos; p = text.find(q, p + 1))
+        if (ends_new(p, std::strlen(q))) answers[p] = q[2] == '6' ? "\x1b[1;1R" : "\x1b[?62;22c";
     }
-    // Keep what could be the start of a sequence split across two reads.
-    tail_ = text.size() > 5 ? text.substr(text.size() - 5) : text;
+    for (int entry = 0; entry < 16; ++entry) {
+      const std::string q = "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
+      for (size_t p = text.find(q); p != std::string::npos; p = text.find(q, p + 1))
+        if (ends_new(p, q.size())) answers[p] = "\x1b]4;" + std::to_string(entry) + ";" + kXtermColours[entry] + "\x1b\\";
+    }
+    for (const auto& [at, answer] : answers)
+      if (write(master_, answer.data(), answer.size()) < 0) throw Failure("write to the terminal failed");
+    // Keep what could be the start of a query split across two reads.
+    tail_ = text.size() > 10 ? text.substr(text.size() - 10) : text;
   }
+
+  static constexpr const char* kXtermColours[16] = {
+      "rgb:0000/0000/0000", "rgb:cdcd/0000/0000", "rgb:0000/cdcd/0000", "rgb:cdcd/cdcd/0000",
+      "rgb:0000/0000/eeee", "rgb:cdcd/0000/cdcd", "rgb:0000/cdcd/cdcd", "rgb:e5e5/e5e5/e5e5",
+      "rgb:7f7f/7f7f/7f7f", "rgb:ffff/0000/0000", "rgb:0000/ffff/0000", "rgb:ffff/ffff/0000",
+      "rgb:5c5c/5c5c/ffff", "rgb:ffff/0000/ffff", "rgb:0000/ffff/ffff", "rgb:ffff/ffff/ffff"};
 
   int master_ = -1;
   pid_t pid_ = -1;
