@@ -426,7 +426,8 @@ class PtySession {
     for (int entry = 0; entry < 16; ++entry) {
       const std::string q = "\x1b]4;" + std::to_string(entry) + ";?\x1b\\";
       for (size_t p = text.find(q); p != std::string::npos; p = text.find(q, p + 1))
-        if (ends_new(p, q.size())) answers[p] = "\x1b]4;" + std::to_string(entry) + ";" + kXtermColours[entry] + "\x1b\\";
+        if (ends_new(p, q.size()))
+          answers[p] = "\x1b]4;" + std::to_string(entry) + ";" + kXtermColours[entry] + "\x1b\\";
     }
     for (const auto& [at, answer] : answers)
       if (write(master_, answer.data(), answer.size()) < 0) throw Failure("write to the terminal failed");

@@ -124,8 +124,8 @@ TEST(HelpTopicSearch, EndMarkerInCapitalsIsAText) {
 
 TEST(HelpTopicSearch, TitleFooterAndLinesAreCutTo79Characters) {
   const std::string t79(79, 'T'), f79(79, 'F'), z79(79, 'z'), y79(79, 'y');
-  auto s = Find(Dos({"#HilfeEingabefeld", "1 1 40 10", t79 + "itel", f79 + "F", z79, y79 + std::string(21, 'y'),
-                     "Zeile", "#end"}));
+  auto s = Find(Dos(
+      {"#HilfeEingabefeld", "1 1 40 10", t79 + "itel", f79 + "F", z79, y79 + std::string(21, 'y'), "Zeile", "#end"}));
   ASSERT_TRUE(s.topic);
   EXPECT_EQ(s.topic->title, t79);
   EXPECT_EQ(s.topic->footer, f79);

@@ -242,7 +242,7 @@ TEST(DocumentViewer, LinesKeepToTheirRows) {
                                    "g") +
                                '\0' + "z";
   lines[3] = controls;
-  lines[20] = std::string(79, 'L');  // last row of the text area
+  lines[20] = std::string(79, 'L');           // last row of the text area
   lines[25] = std::string(78, 'x') + "\x07";  // a bell past the right edge
   std::vector<std::string> shown = lines;
   shown[3].erase(1, 1);

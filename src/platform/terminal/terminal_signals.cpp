@@ -18,8 +18,8 @@ namespace {
 
 // Every signal whose default ends the process (but those of a crash), sent
 // from outside or by a limit; the real-time signals are added at run time.
-constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                     SIGXCPU, SIGTRAP, SIGSYS,   SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                     SIGXCPU, SIGTRAP, SIGSYS,  SIGPIPE, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 

@@ -252,7 +252,7 @@ TEST(TerminalKeys, DropTypedTakesPendingAndUnreadKeys) {
   clock.SetTypeAhead(&keys);
   pty.Type("\x1b");
   EXPECT_FALSE(keys.TakeBreak());  // the Esc is read, its delay not over
-  pty.Type("j\x1b[");             // and more, not read yet
+  pty.Type("j\x1b[");              // and more, not read yet
   keys.DropTyped();
   clock.SleepMs(60);
   EXPECT_FALSE(keys.KeyAvailable());
