@@ -73,20 +73,17 @@ std::string InLocaleCodeset(std::string_view utf8) {
   const iconv_t cd = iconv_open(codeset, "UTF-8");
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t start = i;
-    const char32_t cp = DecodeUtf8(utf8, i);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
+    const std::size_t length = Utf8SequenceLength(utf8, i);
+    const std::string_view character = utf8.substr(i, length);
+    i += length;
+    // ASCII, or a byte that is no UTF-8, as it is.
+    if (length == 1) {
+      out += character;
       continue;
     }
-    if (cp == U'\uFFFD' && utf8.substr(start, 3) != "\xEF\xBF\xBD") {
-      // Not UTF-8: the byte as it is, and on from the next one.
-      i = start + 1;
-      out += utf8[start];
-      continue;
-    }
-    if (cd == reinterpret_cast<iconv_t>(-1) || !ConvertCharacter(cd, utf8.substr(start, i - start), out)) {
-      const int pc = UnicodeToCp437(cp);
+    if (cd == reinterpret_cast<iconv_t>(-1) || !ConvertCharacter(cd, character, out)) {
+      std::size_t at = 0;
+      const int pc = UnicodeToCp437(DecodeUtf8(character, at));
       out += pc > 0 ? AsciiGlyph(static_cast<std::uint8_t>(pc)) : '?';
     }
   }

@@ -71,6 +71,17 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
+// The bytes of the well-formed UTF-8 sequence starting at s[i], or 1 where
+// none starts there (ASCII, or a byte of another character set).
+constexpr std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  const std::size_t n = b0 < 0x80 ? 1 : b0 >= 0xF0 && b0 < 0xF8 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 1;
+  if (n == 1 || i + n > s.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
 // UTF-8 to code page 437 at run time; characters without a code are dropped.
 std::string Utf8ToCp437(std::string_view utf8);
 // Code page 437 to UTF-8, every byte as its glyph (0 as a blank).

@@ -3,25 +3,15 @@
 #include <cstdio>
 
 #include "platform/base/codeset.h"
+#include "platform/base/cp437.h"
 
 namespace kdv {
 namespace {
 
-// The length of the UTF-8 sequence starting at s[i], 1 for a byte that
-// starts none (so that a host path in another set is kept byte for byte).
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const std::size_t n = b0 < 0x80 ? 1 : b0 >= 0xF0 && b0 < 0xF8 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 1;
-  if (n == 1 || i + n > s.size()) return 1;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return n;
-}
-
 // The bytes of the first `columns` characters of text.
 std::size_t BytesOfColumns(std::string_view text, std::size_t columns) {
   std::size_t i = 0;
-  for (; i < text.size() && columns > 0; --columns) i += SequenceLength(text, i);
+  for (; i < text.size() && columns > 0; --columns) i += Utf8SequenceLength(text, i);
   return i;
 }
 
@@ -29,7 +19,7 @@ std::size_t BytesOfColumns(std::string_view text, std::size_t columns) {
 
 std::size_t DisplayColumns(std::string_view text) {
   std::size_t columns = 0;
-  for (std::size_t i = 0; i < text.size(); i += SequenceLength(text, i)) ++columns;
+  for (std::size_t i = 0; i < text.size(); i += Utf8SequenceLength(text, i)) ++columns;
   return columns;
 }
 

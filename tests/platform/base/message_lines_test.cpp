@@ -71,6 +71,9 @@ TEST(MessageLines, TextInTheLocalesCodeset) {
   EXPECT_EQ(InLocaleCodeset("für ─ Maß"), "für ─ Maß");
   ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
   EXPECT_EQ(InLocaleCodeset("für Maß, gr\xf6\xdf, ─ €"), "fur MaB, gr\xf6\xdf, - ?");
+  // An over-long form is no UTF-8 either: it passes as it is, never as the
+  // character it would spell (here a NUL).
+  EXPECT_EQ(InLocaleCodeset(std::string_view("a\xc0\x80z", 4)), std::string("a\xc0\x80z", 4));
   EXPECT_EQ(MessageText("Lautsprecher: kein Soundserver erreichbar"), "Lautsprecher: kein Soundserver erreichbar\n");
   std::setlocale(LC_CTYPE, saved.c_str());
 }
