@@ -6,8 +6,15 @@
 #                                 ends it, the xterm of XTERM_PID and WORK on exit
 #   kdv_xterm_window              waits for the xterm of XTERM_PID to show its
 #                                 window: WID, its X Y W H, the mouse over it
-#   kdv_xterm_until CHECK...      takes screenshots (the test's `shot`) until
-#                                 CHECK holds, for at least 10 s; false if never
+#   kdv_xterm_until CHECK...      takes screenshots (`shot`) until CHECK
+#                                 holds, for at least 10 s; false if never
+# and, once the test has set CW and CH (a cell's pixels):
+#   key KEY...                    types the keys with xdotool
+#   shot                          the window's pixels into $WORK/shot
+#   cell_colours COL ROW          the distinct colours of a cell
+#   cell_has COL ROW COLOUR       whether the cell shows COLOUR among them
+#   joins_across ROW FIRST LAST COLOUR, joins_down COL FIRST LAST COLOUR
+#                                 whether a line of COLOUR joins across cells
 #   fail MESSAGE                  prints the message, exits 1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -69,4 +76,32 @@ kdv_xterm_until() {
     sleep 0.1
   done
   return 1
+}
+
+key() { xdotool key --delay 150 "$@"; sleep 0.4; }
+# The window's pixels, one "x y rrggbb" per line.
+shot() {
+  import -window root -crop "${W}x${H}+$X+$Y" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 -w3 |
+    awk -v w="$W" '{ print (NR - 1) % w, int((NR - 1) / w), $1 $2 $3 }' > "$WORK/shot"
+  [ -s "$WORK/shot" ] || fail "no screenshot"
+}
+# The distinct colours of cell (COL, ROW), 1-based, sorted; its outermost
+# pixels are left out (xterm may paint a cell a pixel off).
+cell_colours() {
+  awk -v x0=$((($1 - 1) * CW + 1)) -v y0=$((($2 - 1) * CH + 1)) -v w=$((CW - 2)) -v h=$((CH - 2)) \
+    '$1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h { print $3 }' "$WORK/shot" | sort -u | tr '\n' ' '
+}
+cell_has() { case " $(cell_colours "$1" "$2")" in *" $3 "*) return 0 ;; esac; return 1; }
+# A pixel row through cells FIRST..LAST of ROW that is COLOUR all along (a
+# horizontal line that joins), or a pixel column through rows FIRST..LAST of
+# COL; the outermost two pixels are left out, as above.
+joins_across() {
+  awk -v x0=$((($2 - 1) * CW + 2)) -v x1=$(($3 * CW - 2)) -v y0=$((($1 - 1) * CH)) -v h=$CH -v c="$4" '
+    $2 >= y0 && $2 < y0 + h && $1 >= x0 && $1 < x1 { n[$2] += ($3 == c) }
+    END { for (y in n) if (n[y] == x1 - x0) ok = 1; exit !ok }' "$WORK/shot"
+}
+joins_down() {
+  awk -v y0=$((($2 - 1) * CH + 2)) -v y1=$(($3 * CH - 2)) -v x0=$((($1 - 1) * CW)) -v w=$CW -v c="$4" '
+    $1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y1 { n[$1] += ($3 == c) }
+    END { for (x in n) if (n[x] == y1 - y0) ok = 1; exit !ok }' "$WORK/shot"
 }

@@ -40,35 +40,9 @@ start_xterm() {
   [ "$CW" -ge 4 ] && [ "$CH" -ge 8 ] || fail "odd cell size ${CW}x$CH from a ${W}x$H window"
 }
 start_xterm
-key() { xdotool key --delay 150 "$@"; sleep 0.4; }
-# The window's pixels, one "x y rrggbb" per line.
-shot() {
-  import -window root -crop "${W}x${H}+$X+$Y" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 -w3 |
-    awk -v w="$W" '{ print (NR - 1) % w, int((NR - 1) / w), $1 $2 $3 }' > "$WORK/shot"
-  [ -s "$WORK/shot" ] || fail "no screenshot"
-}
-# The distinct colours of cell (COL, ROW), 1-based, sorted; its outermost
-# pixels are left out (xterm may paint a cell a pixel off).
-cell_colours() {
-  awk -v x0=$((($1 - 1) * CW + 1)) -v y0=$((($2 - 1) * CH + 1)) -v w=$((CW - 2)) -v h=$((CH - 2)) \
-    '$1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h { print $3 }' "$WORK/shot" | sort -u | tr '\n' ' '
-}
 expect_cell() {  # WHAT COL ROW COLOURS (sorted, space-separated, trailing space)
   local got; got=$(cell_colours "$2" "$3")
   [ "$got" = "$4" ] || fail "$1 at cell ($2, $3): colours '$got', expected '$4'"
-}
-# A pixel row through cells FIRST..LAST of ROW that is COLOUR all along (a
-# horizontal line that joins), or a pixel column through rows FIRST..LAST of
-# COL; the outermost two pixels are left out, as above.
-joins_across() {
-  awk -v x0=$((($2 - 1) * CW + 2)) -v x1=$(($3 * CW - 2)) -v y0=$((($1 - 1) * CH)) -v h=$CH -v c="$4" '
-    $2 >= y0 && $2 < y0 + h && $1 >= x0 && $1 < x1 { n[$2] += ($3 == c) }
-    END { for (y in n) if (n[y] == x1 - x0) ok = 1; exit !ok }' "$WORK/shot"
-}
-joins_down() {
-  awk -v y0=$((($2 - 1) * CH + 2)) -v y1=$(($3 * CH - 2)) -v x0=$((($1 - 1) * CW)) -v w=$CW -v c="$4" '
-    $1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y1 { n[$1] += ($3 == c) }
-    END { for (x in n) if (n[x] == y1 - y0) ok = 1; exit !ok }' "$WORK/shot"
 }
 
 # The PC's own colours, exactly.

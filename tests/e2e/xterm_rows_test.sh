@@ -20,25 +20,7 @@ XTERM_PID=$!
 kdv_xterm_window
 CW=$((W / 80)) CH=$((H / 24))
 [ "$CW" -ge 4 ] && [ "$CH" -ge 8 ] || fail "odd cell size ${CW}x$CH from a ${W}x$H window"
-key() { xdotool key --delay 150 "$@"; sleep 0.4; }
-shot() {
-  import -window root -crop "${W}x${H}+$X+$Y" -depth 8 rgb:- 2>/dev/null | od -An -v -tx1 -w3 |
-    awk -v w="$W" '{ print (NR - 1) % w, int((NR - 1) / w), $1 $2 $3 }' > "$WORK/shot"
-  [ -s "$WORK/shot" ] || fail "no screenshot"
-}
-# The distinct colours inside cell (COL, ROW), 1-based, sorted.
-cell_colours() {
-  awk -v x0=$((($1 - 1) * CW + 1)) -v y0=$((($2 - 1) * CH + 1)) -v w=$((CW - 2)) -v h=$((CH - 2)) \
-    '$1 >= x0 && $1 < x0 + w && $2 >= y0 && $2 < y0 + h { print $3 }' "$WORK/shot" | sort -u | tr '\n' ' '
-}
-# Whether cell (COL, ROW) shows COLOUR among its colours.
-cell_has() { case " $(cell_colours "$1" "$2")" in *" $3 "*) return 0 ;; esac; return 1; }
-# A pixel row through cells FIRST..LAST of ROW that is COLOUR all along.
-joins_across() {
-  awk -v x0=$((($2 - 1) * CW + 2)) -v x1=$(($3 * CW - 2)) -v y0=$((($1 - 1) * CH)) -v h=$CH -v c="$4" '
-    $2 >= y0 && $2 < y0 + h && $1 >= x0 && $1 < x1 { n[$2] += ($3 == c) }
-    END { for (y in n) if (n[y] == x1 - x0) ok = 1; exit !ok }' "$WORK/shot"
-}
+
 # The PC's own colours (the program loads them into xterm's palette).
 BLUE=0000aa GREY=aaaaaa CYAN=00aaaa YELLOW=ffff55
 kdv_xterm_until cell_has 40 20 "$BLUE" || fail "no blue work area at 80 x 24 (the size notice?): $(cell_colours 40 20)"
